@@ -1,0 +1,54 @@
+// The audio kit: sound effects from resources and one looping music stream,
+// mixed by a background worker. The game calls these six operations from its
+// one thread; each takes the kit's lock, which the worker also holds while it
+// mixes, so a call may wait for at most one mixing pass.
+#pragma once
+
+#include <windows.h>
+
+// Play types of KitPlaySound and KitPlayMusic.
+enum KitPlayType {
+    KitPlayWait = 0,  // play and return when the sound has ended
+    KitPlayOnce = 1,  // play once in the background, return at once
+    KitPlayLoop = 3,  // loop in the background for ever, return at once
+};
+
+// Names the program's window. Must precede KitInit. The kit creates no window
+// of its own and never touches this one's style, procedure, title, cursor,
+// input state or messages. Returns 0.
+int KitSetMainWindow(HWND window);
+
+// Windowless mode (1): no drawing surfaces, no graphics device, no display
+// change. Must precede KitInit. Returns 0.
+int KitSetWindowless(int windowless);
+
+// Starts sound output and the background worker, which wakes about every
+// 17 ms for the rest of the process to keep the music stream fed. Returns 0,
+// or -1 when the kit cannot start. Without a usable audio device it still
+// returns 0, and every later sound call returns -1.
+int KitInit();
+
+// Loads a sound from the executable's resources (name may be
+// MAKEINTRESOURCE(id)) and decodes it whole into a ready-to-play buffer. The
+// resource must be RIFF "WAVE" with "fmt " directly after the form tag and
+// PCM data. buffers is how many copies may sound at once (the game uses 1).
+// Returns a handle >= 0, or -1 when the resource is missing or undecodable,
+// or there is no audio device.
+int KitLoadSound(LPCSTR name, LPCSTR type, int buffers);
+
+// Plays a loaded sound. With one buffer a sound still sounding is cut off and
+// restarted, so two copies never overlap. fromStart 1 plays from the first
+// sample. Returns 0, or -1 for an invalid handle (nothing else happens).
+int KitPlaySound(int sound, int playType, int fromStart);
+
+// Plays a music file, resolved against the working directory now. Any earlier
+// music is stopped and released first. The file is read whole (regular files
+// only, at most KitMaxMusicFileBytes); its format is recognised from its
+// content: MP3 (with or without an ID3v2 tag) or RIFF WAVE PCM. It streams
+// through a buffer of about six seconds and KitPlayLoop repeats it for ever
+// without a gap. Returns 0, or -1 when the file is missing, unreadable, too
+// large or undecodable; then nothing else happens.
+int KitPlayMusic(const char* fileName, int playType);
+
+// Music files larger than this are refused rather than read into memory.
+constexpr long long KitMaxMusicFileBytes = 64ll * 1024 * 1024;

@@ -1,0 +1,23 @@
+// MP3 decoding for the music stream, one implementation per platform:
+// libmpg123 on Linux, the system's MP3 codec on Windows. Called by the music
+// stream under the kit's lock, from KitPlayMusic and from the worker.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct Mp3Decoder;
+
+// Starts decoding an MP3 held whole in memory (the caller keeps the bytes
+// alive until Mp3Close). Returns null when no MPEG audio frame can be found.
+// Stores the stream's rate and channel count (1 or 2).
+Mp3Decoder* Mp3Open(const uint8_t* data, size_t size, int* sampleRate, int* channels);
+
+// Decodes up to `frames` interleaved 16-bit frames; returns how many were
+// written, 0 at the end of the data or when nothing more decodes.
+size_t Mp3Read(Mp3Decoder* decoder, int16_t* samples, size_t frames);
+
+// Goes back to the first frame, for looping.
+bool Mp3Rewind(Mp3Decoder* decoder);
+
+void Mp3Close(Mp3Decoder* decoder);

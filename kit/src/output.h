@@ -1,0 +1,27 @@
+// The kit's sound device, one implementation per platform: SDL2 audio on
+// Linux, the system's audio output on Windows, and a capture device for tests.
+// The backend moves samples only; the mixer decides everything.
+#pragma once
+
+#include <cstdint>
+
+// What the device plays: interleaved signed 16-bit frames.
+struct OutputFormat {
+    int sampleRate;
+    int channels;
+};
+
+// Fills frames * channels samples. Runs on the backend's own thread (the
+// device callback) or on the kit's worker, whichever the backend uses; it
+// takes the kit's lock itself.
+using OutputPull = void (*)(int16_t* samples, int frames);
+
+// Opens the device at the format it prefers near `wanted` and stores what it
+// granted. Called once by KitInit with the kit's lock held. False when there
+// is no usable device; the kit then runs without sound.
+bool OutputOpen(const OutputFormat& wanted, OutputFormat* granted, OutputPull pull);
+
+// Called by the kit's worker on every wake-up, without the lock: a backend
+// that pushes buffers (rather than being called back) tops them up here by
+// calling pull. Callback backends do nothing.
+void OutputService();

@@ -1,0 +1,121 @@
+// Scripted host for tests; see fake_host.h.
+#include "fake_host.h"
+
+#include <deque>
+
+namespace {
+
+struct FakeMachine {
+    bool hasVideo = true;
+    bool displayAvailable = true;
+    int screenWidth = 1024;
+    int screenHeight = 768;
+    bool keys[256] = {};
+    uint32_t clockMs = 1000;
+    std::function<void(uint32_t)> sleepHook;
+    std::function<void()> presentHook;
+    std::deque<HostEvent> events;
+    int presentCount = 0;
+    int presentWidth = 0;
+    int presentHeight = 0;
+    std::vector<uint32_t> lastFrame;
+    bool cursorVisible = true;
+    bool windowCreated = false;
+    fake_host::WindowPlacement window{};
+};
+
+FakeMachine& Machine() {
+    static FakeMachine machine;
+    return machine;
+}
+
+}  // namespace
+
+namespace fake_host {
+
+void Reset(uint32_t startMs) {
+    Machine() = FakeMachine{};
+    Machine().clockMs = startMs;
+}
+
+void SetHasVideo(bool hasVideo) { Machine().hasVideo = hasVideo; }
+void SetDisplayAvailable(bool available) { Machine().displayAvailable = available; }
+void SetScreenSize(int width, int height) {
+    Machine().screenWidth = width;
+    Machine().screenHeight = height;
+}
+
+void SetKeyDown(int virtualKey, bool down) { Machine().keys[virtualKey & 0xFF] = down; }
+void ReleaseAllKeys() {
+    for (bool& key : Machine().keys) key = false;
+}
+
+uint32_t Clock() { return Machine().clockMs; }
+void SetClock(uint32_t ms) { Machine().clockMs = ms; }
+void AdvanceClock(uint32_t ms) { Machine().clockMs += ms; }
+
+void SetSleepHook(std::function<void(uint32_t)> hook) { Machine().sleepHook = std::move(hook); }
+void SetPresentHook(std::function<void()> hook) { Machine().presentHook = std::move(hook); }
+
+void PushEvent(HostEvent event) { Machine().events.push_back(event); }
+
+int PresentCount() { return Machine().presentCount; }
+int PresentWidth() { return Machine().presentWidth; }
+int PresentHeight() { return Machine().presentHeight; }
+const std::vector<uint32_t>& LastPresentedFrame() { return Machine().lastFrame; }
+uint32_t PresentedPixel(int x, int y) {
+    return Machine().lastFrame.at(static_cast<size_t>(y) * Machine().presentWidth + x);
+}
+
+bool CursorVisible() { return Machine().cursorVisible; }
+bool WindowCreated() { return Machine().windowCreated; }
+WindowPlacement LastWindow() { return Machine().window; }
+
+}  // namespace fake_host
+
+bool HostHasVideo() { return Machine().hasVideo; }
+
+bool HostCreateWindow(int x, int y, int width, int height) {
+    if (!Machine().displayAvailable) return false;
+    Machine().windowCreated = true;
+    Machine().window = {x, y, width, height};
+    return true;
+}
+
+bool HostOpenDisplay(int, int) { return Machine().displayAvailable; }
+
+void HostPresent(const uint32_t* pixels, int width, int height, int pitch) {
+    FakeMachine& m = Machine();
+    m.presentCount++;
+    m.presentWidth = width;
+    m.presentHeight = height;
+    m.lastFrame.resize(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            m.lastFrame[static_cast<size_t>(y) * width + x] = pixels[static_cast<size_t>(y) * pitch + x];
+    if (m.presentHook) m.presentHook();
+}
+
+bool HostPollEvent(HostEvent* event) {
+    FakeMachine& m = Machine();
+    if (m.events.empty()) return false;
+    *event = m.events.front();
+    m.events.pop_front();
+    return true;
+}
+
+bool HostIsKeyDown(int virtualKey) { return Machine().keys[virtualKey & 0xFF]; }
+
+uint32_t HostMilliseconds() { return Machine().clockMs; }
+
+void HostSleep(uint32_t milliseconds) {
+    Machine().clockMs += milliseconds;
+    if (Machine().sleepHook) Machine().sleepHook(milliseconds);
+}
+
+void HostScreenSize(int* width, int* height) {
+    *width = Machine().screenWidth;
+    *height = Machine().screenHeight;
+}
+
+void HostShowCursor(bool visible) { Machine().cursorVisible = visible; }

@@ -1,0 +1,52 @@
+// A scripted machine under the platform stand-ins, for tests: keys that the
+// test holds down, a clock that moves only when the test or Sleep moves it,
+// a display that can be missing, and a record of every presented frame.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace fake_host {
+
+// Back to a machine with a display, no keys down, the clock at `startMs`,
+// no events waiting, nothing presented and no hooks.
+void Reset(uint32_t startMs = 1000);
+
+void SetHasVideo(bool hasVideo);           // false: Direct3DCreate9 returns null
+void SetDisplayAvailable(bool available);  // false: no window, CreateDevice fails
+void SetScreenSize(int width, int height);
+
+void SetKeyDown(int virtualKey, bool down);
+void ReleaseAllKeys();
+
+uint32_t Clock();
+void SetClock(uint32_t ms);
+void AdvanceClock(uint32_t ms);
+
+// Sleep advances the clock by its argument, then runs this hook (which may
+// throw to end a run of the frame loop).
+void SetSleepHook(std::function<void(uint32_t sleptMs)> hook);
+// Runs on every Present, after the frame has been recorded.
+void SetPresentHook(std::function<void()> hook);
+
+// Queues an event that the next message poll delivers.
+void PushEvent(HostEvent event);
+
+int PresentCount();
+int PresentWidth();
+int PresentHeight();
+// The last presented frame, 0x00RRGGBB, rows top-down, tightly packed.
+const std::vector<uint32_t>& LastPresentedFrame();
+uint32_t PresentedPixel(int x, int y);
+
+bool CursorVisible();
+bool WindowCreated();
+struct WindowPlacement {
+    int x, y, width, height;
+};
+WindowPlacement LastWindow();
+
+}  // namespace fake_host
