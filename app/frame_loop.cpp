@@ -1,1 +1,28 @@
-// (being written)
+// The main loop.
+#include "app/frame_loop.h"
+
+#include <windows.h>
+
+#include "app/frame_clock.h"
+#include "app/main_window.h"
+#include "graphics/frame_composition.h"
+
+void RunFrameLoop() {
+    MSG message;
+    for (;;) {
+        if (PeekMessage(&message, nullptr, 0, 0, PM_NOREMOVE)) {
+            // A quit message is fetched and dropped: only the window's
+            // destruction ends the program.
+            if (GetMessage(&message, nullptr, 0, 0)) {
+                TranslateMessage(&message);
+                DispatchMessage(&message);
+            }
+        } else if (IsFrameDue()) {
+            RenderFrame();
+            AdvanceFrameSchedule();
+            InvalidateRect(g_hWnd, nullptr, FALSE);  // the paint message presents it
+        } else {
+            Sleep(1);
+        }
+    }
+}

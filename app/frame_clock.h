@@ -1,0 +1,19 @@
+// The fixed 60-per-second frame schedule on the millisecond clock.
+#pragma once
+
+#include <windows.h>
+
+constexpr double kFramePeriodMs = 1000.0 / 60.0;
+// A stall longer than this (a suspended machine) is not caught up frame by
+// frame: the schedule restarts from the present.
+constexpr double kMaxCatchUpMs = 1000.0;
+
+// Takes the clock's current time as the first frame's due time.
+void StartFrameClock();
+
+// Whether the next frame is due. Reads timeGetTime; the clock may wrap
+// (every 49.7 days) between any two calls.
+bool IsFrameDue();
+
+// Moves the due time on by exactly one period. Called after each frame.
+void AdvanceFrameSchedule();
