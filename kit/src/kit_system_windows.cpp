@@ -1,0 +1,38 @@
+// What the kit's start-up asks of Windows beyond sound output: COM on the
+// calling thread, the finest timer resolution for the run, and the window
+// brought to the top once.
+#include "kit_system.h"
+
+#include <windows.h>
+#include <mmsystem.h>
+#include <objbase.h>
+
+#include <cstdlib>
+
+namespace {
+
+// The period KitSystemStart set; handed back when the process exits.
+UINT g_timerPeriod = 0;
+
+void EndTimerPeriod() {
+    if (g_timerPeriod != 0) timeEndPeriod(g_timerPeriod);
+}
+
+}  // namespace
+
+// Called once by KitInit on the program's thread. COM already running on this
+// thread in another mode still serves, so only a real failure is reported.
+bool KitSystemStart(HWND window) {
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (FAILED(com) && com != RPC_E_CHANGED_MODE) return false;
+
+    TIMECAPS caps{};
+    if (g_timerPeriod == 0 && timeGetDevCaps(&caps, sizeof(caps)) == MMSYSERR_NOERROR &&
+        timeBeginPeriod(caps.wPeriodMin) == TIMERR_NOERROR) {
+        g_timerPeriod = caps.wPeriodMin;
+        std::atexit(EndTimerPeriod);
+    }
+
+    if (window) SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    return true;
+}

@@ -1,0 +1,310 @@
+// MP3 decoding on Windows through the system's MP3 audio codec (the audio
+// compression manager), so the executable ships no decoder of its own. The
+// codec needs the stream's format up front, so the first MPEG audio frame is
+// found and read here; the codec does the rest, including resynchronising on
+// damaged frames.
+#include "mp3_decoder.h"
+
+#include <windows.h>
+#include <mmreg.h>
+#include <msacm.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// ID3v2: "ID3", version (2 bytes), flags, size as four 7-bit bytes.
+constexpr size_t kId3v2HeaderBytes = 10;
+constexpr size_t kId3v2FooterBytes = 10;
+constexpr uint8_t kId3v2FooterFlag = 0x10;
+// ID3v1: the last 128 bytes of the file, starting with "TAG".
+constexpr size_t kId3v1Bytes = 128;
+
+constexpr size_t kFrameHeaderBytes = 4;
+constexpr int kVersionMpeg25 = 0;
+constexpr int kVersionReserved = 1;
+constexpr int kVersionMpeg1 = 3;
+constexpr int kLayerIII = 1;  // the header's layer bits: 3 is I, 2 is II, 1 is III
+constexpr int kBitrateFree = 0;
+constexpr int kBitrateBad = 15;
+constexpr int kSampleRateReserved = 3;
+constexpr int kChannelModeMono = 3;
+
+constexpr int kBitrateKbpsMpeg1[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
+constexpr int kBitrateKbpsMpeg2[16] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0};
+constexpr int kSampleRateMpeg1[3] = {44100, 48000, 32000};
+constexpr int kSampleRateDivisorMpeg2 = 2;
+constexpr int kSampleRateDivisorMpeg25 = 4;
+// Bytes per frame are (slot factor * bitrate / rate) + padding for layer III.
+constexpr int kSlotFactorMpeg1 = 144;
+constexpr int kSlotFactorMpeg2 = 72;
+constexpr int kBitsPerKilobit = 1000;
+constexpr int kBitsPerByte = 8;
+
+// The largest layer III frame (320 kbit/s at 32 kHz, padded) is 1441 bytes;
+// the codec gets a few frames' worth per conversion.
+constexpr size_t kMaxFrameBytes = 1441;
+constexpr size_t kFramesPerConversion = 4;
+constexpr size_t kInputBytes = kMaxFrameBytes * kFramesPerConversion;
+// The codec's decoding delay that MPEGLAYER3WAVEFORMAT announces.
+constexpr WORD kCodecDelayFrames = 1393;
+constexpr WORD kPcmBitsPerSample = 16;
+// Conversions in a row that consume no input before the rest of the current
+// frame is skipped; keeps undecodable data from stalling the reader.
+constexpr int kMaxStalledConversions = 2;
+
+struct FrameHeader {
+    int version;
+    int sampleRate;
+    int channels;
+    int bitrateKbps;
+    size_t bytes;
+};
+
+bool ParseFrameHeader(const uint8_t* p, FrameHeader* header) {
+    if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0) return false;
+    const int version = (p[1] >> 3) & 3;
+    const int layer = (p[1] >> 1) & 3;
+    const int bitrateIndex = p[2] >> 4;
+    const int rateIndex = (p[2] >> 2) & 3;
+    const int padding = (p[2] >> 1) & 1;
+    const int channelMode = p[3] >> 6;
+    if (version == kVersionReserved || layer != kLayerIII) return false;
+    if (bitrateIndex == kBitrateFree || bitrateIndex == kBitrateBad || rateIndex == kSampleRateReserved) return false;
+
+    const bool mpeg1 = version == kVersionMpeg1;
+    header->version = version;
+    header->sampleRate = kSampleRateMpeg1[rateIndex];
+    if (version != kVersionMpeg1) {
+        header->sampleRate /= version == kVersionMpeg25 ? kSampleRateDivisorMpeg25 : kSampleRateDivisorMpeg2;
+    }
+    header->channels = channelMode == kChannelModeMono ? 1 : 2;
+    header->bitrateKbps = mpeg1 ? kBitrateKbpsMpeg1[bitrateIndex] : kBitrateKbpsMpeg2[bitrateIndex];
+    const int slotFactor = mpeg1 ? kSlotFactorMpeg1 : kSlotFactorMpeg2;
+    header->bytes = static_cast<size_t>(slotFactor * header->bitrateKbps * kBitsPerKilobit / header->sampleRate + padding);
+    return true;
+}
+
+size_t SkipId3v2(const uint8_t* data, size_t size) {
+    if (size < kId3v2HeaderBytes || std::memcmp(data, "ID3", 3) != 0) return 0;
+    size_t tagBytes = 0;
+    for (size_t i = 6; i < kId3v2HeaderBytes; ++i) {
+        if (data[i] & 0x80) return 0;  // not a synchsafe size: not a tag
+        tagBytes = (tagBytes << 7) | data[i];
+    }
+    tagBytes += kId3v2HeaderBytes;
+    if (data[5] & kId3v2FooterFlag) tagBytes += kId3v2FooterBytes;
+    return std::min(tagBytes, size);
+}
+
+size_t TrimId3v1(const uint8_t* data, size_t size) {
+    if (size >= kId3v1Bytes && std::memcmp(data + size - kId3v1Bytes, "TAG", 3) == 0) return size - kId3v1Bytes;
+    return size;
+}
+
+// A frame counts as the stream's first when the next one follows it with the
+// same format, or when it ends the data exactly: a lone sync pattern in a
+// tag or in random bytes rarely passes both.
+bool FindFirstFrame(const uint8_t* data, size_t begin, size_t end, size_t* offset, FrameHeader* first) {
+    for (size_t p = begin; p + kFrameHeaderBytes <= end; ++p) {
+        FrameHeader header;
+        if (!ParseFrameHeader(data + p, &header)) continue;
+        const size_t next = p + header.bytes;
+        if (next == end) {
+            *offset = p;
+            *first = header;
+            return true;
+        }
+        FrameHeader following;
+        if (next + kFrameHeaderBytes <= end && ParseFrameHeader(data + next, &following) &&
+            following.version == header.version && following.sampleRate == header.sampleRate &&
+            following.channels == header.channels) {
+            *offset = p;
+            *first = header;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+struct Mp3Decoder {
+    const uint8_t* data = nullptr;
+    size_t end = 0;
+    size_t firstFrame = 0;
+    size_t cursor = 0;
+    int channels = 0;
+    bool startPending = true;
+    int stalledConversions = 0;
+
+    HACMSTREAM stream = nullptr;
+    ACMSTREAMHEADER header{};
+    uint8_t input[kInputBytes] = {};
+    uint8_t* output = nullptr;
+    DWORD outputBytes = 0;
+
+    const int16_t* pcm = nullptr;  // decoded frames not yet handed out
+    size_t pcmFrames = 0;
+};
+
+namespace {
+
+void ReleaseDecoder(Mp3Decoder* decoder) {
+    if (decoder->header.fdwStatus & ACMSTREAMHEADER_STATUSF_PREPARED) {
+        decoder->header.cbSrcLength = kInputBytes;
+        decoder->header.cbDstLength = decoder->outputBytes;
+        acmStreamUnprepareHeader(decoder->stream, &decoder->header, 0);
+    }
+    if (decoder->stream) acmStreamClose(decoder->stream, 0);
+    delete[] decoder->output;
+    delete decoder;
+}
+
+// Hands the next run of input to the codec. False at the end of the data.
+bool ConvertNext(Mp3Decoder* decoder) {
+    if (decoder->cursor >= decoder->end) return false;
+    const size_t bytes = std::min(kInputBytes, decoder->end - decoder->cursor);
+    const bool last = decoder->cursor + bytes == decoder->end;
+    std::memcpy(decoder->input, decoder->data + decoder->cursor, bytes);
+
+    ACMSTREAMHEADER& header = decoder->header;
+    header.cbSrcLength = static_cast<DWORD>(bytes);
+    header.cbSrcLengthUsed = 0;
+    header.cbDstLength = decoder->outputBytes;
+    header.cbDstLengthUsed = 0;
+    DWORD flags = ACM_STREAMCONVERTF_BLOCKALIGN;
+    if (decoder->startPending) flags |= ACM_STREAMCONVERTF_START;
+    if (last) flags |= ACM_STREAMCONVERTF_END;
+    const MMRESULT result = acmStreamConvert(decoder->stream, &header, flags);
+    decoder->startPending = false;
+
+    size_t used = result == MMSYSERR_NOERROR ? std::min<size_t>(header.cbSrcLengthUsed, bytes) : 0;
+    const size_t produced = result == MMSYSERR_NOERROR ? header.cbDstLengthUsed : 0;
+    if (used == 0 && ++decoder->stalledConversions >= kMaxStalledConversions) {
+        // The codec will not take these bytes: step over the frame they start
+        // (or one byte of garbage) and let the next conversion resync.
+        FrameHeader frame;
+        const bool atFrame = decoder->cursor + kFrameHeaderBytes <= decoder->end &&
+                             ParseFrameHeader(decoder->data + decoder->cursor, &frame);
+        used = atFrame ? std::min(frame.bytes, bytes) : 1;
+    }
+    if (used > 0) decoder->stalledConversions = 0;
+    decoder->cursor += used;
+
+    decoder->pcm = reinterpret_cast<const int16_t*>(decoder->output);
+    decoder->pcmFrames = produced / (sizeof(int16_t) * decoder->channels);
+    return true;
+}
+
+}  // namespace
+
+// Called by the music stream from KitPlayMusic, under the kit's lock.
+Mp3Decoder* Mp3Open(const uint8_t* data, size_t size, int* sampleRate, int* channels) {
+    if (!data) return nullptr;
+    const size_t begin = SkipId3v2(data, size);
+    const size_t end = TrimId3v1(data + begin, size - begin) + begin;
+    size_t firstFrame = 0;
+    FrameHeader first{};
+    if (!FindFirstFrame(data, begin, end, &firstFrame, &first)) return nullptr;
+
+    MPEGLAYER3WAVEFORMAT mp3{};
+    mp3.wfx.wFormatTag = WAVE_FORMAT_MPEGLAYER3;
+    mp3.wfx.nChannels = static_cast<WORD>(first.channels);
+    mp3.wfx.nSamplesPerSec = static_cast<DWORD>(first.sampleRate);
+    mp3.wfx.nAvgBytesPerSec = static_cast<DWORD>(first.bitrateKbps * kBitsPerKilobit / kBitsPerByte);
+    mp3.wfx.nBlockAlign = 1;
+    mp3.wfx.wBitsPerSample = 0;
+    mp3.wfx.cbSize = MPEGLAYER3_WFX_EXTRA_BYTES;
+    mp3.wID = MPEGLAYER3_ID_MPEG;
+    mp3.fdwFlags = MPEGLAYER3_FLAG_PADDING_OFF;
+    mp3.nBlockSize = static_cast<WORD>(first.bytes);
+    mp3.nFramesPerBlock = 1;
+    mp3.nCodecDelay = kCodecDelayFrames;
+
+    WAVEFORMATEX pcm{};
+    pcm.wFormatTag = WAVE_FORMAT_PCM;
+    pcm.nChannels = mp3.wfx.nChannels;
+    pcm.nSamplesPerSec = mp3.wfx.nSamplesPerSec;
+    pcm.wBitsPerSample = kPcmBitsPerSample;
+    pcm.nBlockAlign = static_cast<WORD>(pcm.nChannels * sizeof(int16_t));
+    pcm.nAvgBytesPerSec = pcm.nSamplesPerSec * pcm.nBlockAlign;
+
+    Mp3Decoder* decoder = new (std::nothrow) Mp3Decoder;
+    if (!decoder) return nullptr;
+    decoder->data = data;
+    decoder->end = end;
+    decoder->firstFrame = firstFrame;
+    decoder->cursor = firstFrame;
+    decoder->channels = first.channels;
+
+    if (acmStreamOpen(&decoder->stream, nullptr, &mp3.wfx, &pcm, nullptr, 0, 0, 0) != MMSYSERR_NOERROR) {
+        decoder->stream = nullptr;
+        ReleaseDecoder(decoder);
+        return nullptr;
+    }
+    DWORD outputBytes = 0;
+    if (acmStreamSize(decoder->stream, kInputBytes, &outputBytes, ACM_STREAMSIZEF_SOURCE) != MMSYSERR_NOERROR ||
+        outputBytes == 0) {
+        ReleaseDecoder(decoder);
+        return nullptr;
+    }
+    // Whole frames only: a partial frame at the end of the buffer is dropped.
+    outputBytes -= outputBytes % pcm.nBlockAlign;
+    decoder->output = new (std::nothrow) uint8_t[outputBytes];
+    decoder->outputBytes = outputBytes;
+    if (!decoder->output) {
+        ReleaseDecoder(decoder);
+        return nullptr;
+    }
+    ACMSTREAMHEADER& header = decoder->header;
+    header.cbStruct = sizeof(header);
+    header.pbSrc = decoder->input;
+    header.cbSrcLength = kInputBytes;
+    header.pbDst = decoder->output;
+    header.cbDstLength = outputBytes;
+    if (acmStreamPrepareHeader(decoder->stream, &header, 0) != MMSYSERR_NOERROR) {
+        ReleaseDecoder(decoder);
+        return nullptr;
+    }
+    *sampleRate = first.sampleRate;
+    *channels = first.channels;
+    return decoder;
+}
+
+// Called by the music stream from the worker (and KitPlayMusic's first fill),
+// under the kit's lock. Every conversion either consumes input or counts as a
+// stall, so one call ends after a bounded amount of work.
+size_t Mp3Read(Mp3Decoder* decoder, int16_t* samples, size_t frames) {
+    size_t written = 0;
+    while (written < frames) {
+        if (decoder->pcmFrames == 0) {
+            if (!ConvertNext(decoder)) break;
+            continue;
+        }
+        const size_t count = std::min(frames - written, decoder->pcmFrames);
+        const size_t values = count * decoder->channels;
+        std::memcpy(samples + written * decoder->channels, decoder->pcm, values * sizeof(int16_t));
+        decoder->pcm += values;
+        decoder->pcmFrames -= count;
+        written += count;
+    }
+    return written;
+}
+
+// Called by the music stream at the end of the data when it loops.
+bool Mp3Rewind(Mp3Decoder* decoder) {
+    acmStreamReset(decoder->stream, 0);
+    decoder->cursor = decoder->firstFrame;
+    decoder->pcmFrames = 0;
+    decoder->startPending = true;
+    decoder->stalledConversions = 0;
+    return true;
+}
+
+// Called when the music is replaced.
+void Mp3Close(Mp3Decoder* decoder) {
+    if (decoder) ReleaseDecoder(decoder);
+}
