@@ -1,0 +1,5 @@
+// Start-up of the kit on Linux: nothing beyond sound output is needed, and
+// nothing is switched off that could outlive the process.
+#include "kit_system.h"
+
+bool KitSystemStart(HWND) { return true; }

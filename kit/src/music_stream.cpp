@@ -1,0 +1,107 @@
+// The music stream: progressive decoding into a looping streaming buffer.
+#include "music_stream.h"
+
+#include <algorithm>
+
+#include "mp3_decoder.h"
+#include "music_format.h"
+
+namespace {
+
+// Each read is one contiguous piece of the ring; bounding the number of reads
+// per feed keeps a source that yields only a few frames at a time (or rewinds
+// over and over) from holding the lock long.
+constexpr int kMaxReadsPerFeed = 16;
+
+// Never destroyed, for the same reason as the kit's lock.
+std::unique_ptr<MusicStream>& Current() {
+    static auto* current = new std::unique_ptr<MusicStream>;
+    return *current;
+}
+
+size_t ReadSource(MusicStream& stream, int16_t* out, size_t frames) {
+    if (stream.mp3 != nullptr) return Mp3Read(stream.mp3, out, frames);
+    const size_t count = std::min(frames, stream.wave.frames - stream.waveNextFrame);
+    ConvertWaveFrames(stream.wave, stream.waveNextFrame, count, out);
+    stream.waveNextFrame += count;
+    return count;
+}
+
+bool RewindSource(MusicStream& stream) {
+    if (stream.mp3 != nullptr) return Mp3Rewind(stream.mp3);
+    stream.waveNextFrame = 0;
+    return true;
+}
+
+}  // namespace
+
+MusicStream::~MusicStream() {
+    if (mp3 != nullptr) Mp3Close(mp3);
+}
+
+std::unique_ptr<MusicStream> OpenMusicStream(std::vector<uint8_t> file, bool loop) {
+    auto stream = std::make_unique<MusicStream>();
+    stream->file = std::move(file);
+    const uint8_t* bytes = stream->file.data();
+    const size_t size = stream->file.size();
+    switch (DetectMusicFormat(bytes, size)) {
+    case MusicFormat::Wave:
+        if (!DecodeWave(bytes, size, &stream->wave)) return nullptr;
+        stream->sampleRate = stream->wave.sampleRate;
+        stream->channels = stream->wave.channels;
+        break;
+    case MusicFormat::Mpeg:
+        stream->mp3 = Mp3Open(bytes, size, &stream->sampleRate, &stream->channels);
+        if (stream->mp3 == nullptr) return nullptr;
+        if (stream->channels < 1 || stream->channels > 2 || stream->sampleRate < KitMinWaveRate ||
+            stream->sampleRate > KitMaxWaveRate)
+            return nullptr;
+        break;
+    case MusicFormat::Unknown:
+        return nullptr;
+    }
+    stream->loop = loop;
+    stream->capacityFrames = static_cast<size_t>(stream->sampleRate) * KitStreamBufferSeconds;
+    stream->ring.assign(stream->capacityFrames * static_cast<size_t>(stream->channels), 0);
+    return stream;
+}
+
+size_t FeedMusicStream(MusicStream& stream, size_t maxFrames) {
+    size_t added = 0;
+    const size_t channels = static_cast<size_t>(stream.channels);
+    for (int reads = 0; reads < kMaxReadsPerFeed && !stream.sourceEnded && added < maxFrames; ++reads) {
+        const size_t space = stream.capacityFrames - stream.filledFrames;
+        if (space == 0) break;
+        const size_t writeFrame = (stream.readFrame + stream.filledFrames) % stream.capacityFrames;
+        const size_t piece = std::min({space, stream.capacityFrames - writeFrame, maxFrames - added});
+        const size_t got = ReadSource(stream, stream.ring.data() + writeFrame * channels, piece);
+        if (got > 0) {
+            stream.filledFrames += got;
+            stream.framesThisPass += got;
+            added += got;
+            continue;
+        }
+        if (!stream.loop || stream.framesThisPass == 0 || !RewindSource(stream)) {
+            stream.sourceEnded = true;
+        } else {
+            stream.framesThisPass = 0;
+        }
+    }
+    return added;
+}
+
+bool PopMusicFrame(MusicStream& stream, int16_t* frame) {
+    if (stream.filledFrames == 0) return false;
+    const size_t channels = static_cast<size_t>(stream.channels);
+    const int16_t* from = stream.ring.data() + stream.readFrame * channels;
+    for (size_t c = 0; c < channels; ++c) frame[c] = from[c];
+    stream.readFrame = (stream.readFrame + 1) % stream.capacityFrames;
+    --stream.filledFrames;
+    return true;
+}
+
+bool MusicStreamFinished(const MusicStream& stream) { return stream.sourceEnded && stream.filledFrames == 0; }
+
+MusicStream* CurrentMusic() { return Current().get(); }
+
+void ReplaceMusic(std::unique_ptr<MusicStream> stream) { Current() = std::move(stream); }

@@ -1,0 +1,56 @@
+// Sound output on Linux through SDL2 audio.
+//
+// Threads: KitInit opens the device on the game's thread; from then on SDL's
+// own audio thread runs DeviceCallback, which only hands SDL's buffer to the
+// kit's pull (the mixer, under the kit's lock). The kit's worker calls
+// OutputService, which has nothing to do for a callback device.
+#include <SDL.h>
+
+#include "output.h"
+
+namespace {
+
+// 512 frames at 44.1 kHz is under 12 ms a callback: a sound started by
+// KitPlaySound is mixed at the next callback, well inside 25 ms.
+constexpr Uint16 kCallbackFrames = 512;
+constexpr int kBytesPerSample = 2;
+
+OutputPull g_pull = nullptr;  // written once by OutputOpen before the device starts
+int g_channels = 0;           // likewise
+
+void SDLCALL DeviceCallback(void*, Uint8* stream, int bytes) {
+    g_pull(reinterpret_cast<int16_t*>(stream), bytes / (kBytesPerSample * g_channels));
+}
+
+}  // namespace
+
+bool OutputOpen(const OutputFormat& wanted, OutputFormat* granted, OutputPull pull) {
+    // The kit uses SDL for audio only: it must not let SDL disable the screen
+    // saver should anyone start SDL's video later, and it initialises only the
+    // audio subsystem, so no setting outlives the process.
+    if (SDL_GetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER) == nullptr)
+        SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+
+    SDL_AudioSpec want{};
+    want.freq = wanted.sampleRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = static_cast<Uint8>(wanted.channels);
+    want.samples = kCallbackFrames;
+    want.callback = DeviceCallback;
+    g_pull = pull;
+    g_channels = wanted.channels;
+    SDL_AudioSpec have{};
+    // No changes allowed: SDL converts our format to the hardware's itself.
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    *granted = wanted;
+    // The callback cannot run before the kit's lock, held by KitInit, is free.
+    SDL_PauseAudioDevice(device, 0);
+    return true;
+}
+
+void OutputService() {}
