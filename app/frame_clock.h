@@ -4,8 +4,9 @@
 #include <windows.h>
 
 constexpr double kFramePeriodMs = 1000.0 / 60.0;
-// A stall longer than this (a suspended machine) is not caught up frame by
-// frame: the schedule restarts from the present.
+// When the loop falls further behind the schedule than this (a suspended
+// machine), the backlog is dropped and the schedule restarts from the present;
+// shorter stalls are caught up frame by frame.
 constexpr double kMaxCatchUpMs = 1000.0;
 
 // Takes the clock's current time as the first frame's due time.
