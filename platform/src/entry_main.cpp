@@ -1,15 +1,15 @@
-// The process entry point on Linux: hands over to the game's WinMain, as the
-// C runtime does on Windows. The command line is not passed on (the game
-// ignores it).
+// The Linux process entry: hands over to the game's WinMain as Windows would.
 #include <windows.h>
 
 namespace {
-// Any non-null handle serves: resources are looked up in the one table.
-struct PlatformModuleTag {
-} g_module;
+
+// Stands for the executable's module; only its identity matters, as nothing
+// looks inside a module handle here.
+char g_moduleIdentity;
+char g_emptyCommandLine[] = "";
+
 }  // namespace
 
 int main(int, char**) {
-    char emptyCommandLine[] = "";
-    return WinMain(reinterpret_cast<HINSTANCE>(&g_module), nullptr, emptyCommandLine, SW_SHOWDEFAULT);
+    return WinMain(reinterpret_cast<HINSTANCE>(&g_moduleIdentity), nullptr, g_emptyCommandLine, SW_SHOWDEFAULT);
 }

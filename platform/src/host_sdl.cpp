@@ -1,0 +1,183 @@
+// The host under the Win32 and Direct3D 9 stand-ins, over SDL2: one
+// borderless window taken full screen, a streaming texture for the frames,
+// keyboard events and state, the monotonic clock and sleeps.
+#include <SDL.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+
+#include "platform/host.h"
+#include "sdl_virtual_keys.h"
+
+namespace {
+
+constexpr int kNoDisplayWidth = 640;
+constexpr int kNoDisplayHeight = 480;
+constexpr uint32_t kBytesPerPixel = 4;
+constexpr int64_t kMillisecondsPerSecond = 1000;
+constexpr int64_t kNanosecondsPerMillisecond = 1000000;
+
+enum class VideoState { Untried, Up, Unavailable };
+
+// The SDL objects, made once and kept for the process; SDL_Quit at exit
+// gives the screen mode back.
+struct SdlHost {
+    VideoState video = VideoState::Untried;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* frame = nullptr;
+    int frameWidth = 0;
+    int frameHeight = 0;
+};
+
+SdlHost g_host;
+
+bool VideoUp() { return g_host.video == VideoState::Up; }
+
+// The display mode of exactly width x height on the window's display, if the
+// display offers one.
+bool FindExactMode(int width, int height, SDL_DisplayMode* found) {
+    const int display = SDL_GetWindowDisplayIndex(g_host.window);
+    if (display < 0) return false;
+    const int modes = SDL_GetNumDisplayModes(display);
+    for (int i = 0; i < modes; ++i) {
+        SDL_DisplayMode mode;
+        if (SDL_GetDisplayMode(display, i, &mode) == 0 && mode.w == width && mode.h == height) {
+            *found = mode;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Exclusive mode at the frame's size when the display has it; otherwise the
+// desktop, with the frame scaled by whole factors and centred on black.
+bool TakeScreen(int width, int height) {
+    SDL_DisplayMode mode;
+    if (FindExactMode(width, height, &mode) && SDL_SetWindowDisplayMode(g_host.window, &mode) == 0 &&
+        SDL_SetWindowFullscreen(g_host.window, SDL_WINDOW_FULLSCREEN) == 0)
+        return true;
+    return SDL_SetWindowFullscreen(g_host.window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+}
+
+SDL_Renderer* MakeRenderer() {
+    SDL_Renderer* renderer = SDL_CreateRenderer(g_host.window, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (renderer == nullptr) renderer = SDL_CreateRenderer(g_host.window, -1, SDL_RENDERER_SOFTWARE);
+    return renderer;
+}
+
+}  // namespace
+
+bool HostHasVideo() {
+    if (g_host.video == VideoState::Untried) {
+        const bool up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        g_host.video = up ? VideoState::Up : VideoState::Unavailable;
+        if (up) std::atexit(SDL_Quit);
+    }
+    return VideoUp();
+}
+
+bool HostCreateWindow(int x, int y, int width, int height) {
+    if (!HostHasVideo() || g_host.window != nullptr) return false;
+    g_host.window = SDL_CreateWindow("", x, y, width, height, SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN);
+    return g_host.window != nullptr;
+}
+
+bool HostOpenDisplay(int width, int height) {
+    if (!HostHasVideo() || g_host.renderer != nullptr) return false;
+    if (g_host.window == nullptr && !HostCreateWindow(0, 0, width, height)) return false;
+    if (!TakeScreen(width, height)) return false;
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    g_host.renderer = MakeRenderer();
+    if (g_host.renderer == nullptr) return false;
+    SDL_RenderSetLogicalSize(g_host.renderer, width, height);
+    SDL_RenderSetIntegerScale(g_host.renderer, SDL_TRUE);
+    SDL_SetRenderDrawColor(g_host.renderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
+    g_host.frame = SDL_CreateTexture(g_host.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                     width, height);
+    if (g_host.frame == nullptr) {
+        SDL_DestroyRenderer(g_host.renderer);
+        g_host.renderer = nullptr;
+        return false;
+    }
+    g_host.frameWidth = width;
+    g_host.frameHeight = height;
+    return true;
+}
+
+void HostPresent(const uint32_t* pixels, int width, int height, int pitch) {
+    if (g_host.frame == nullptr || width != g_host.frameWidth || height != g_host.frameHeight) return;
+    SDL_UpdateTexture(g_host.frame, nullptr, pixels, pitch * static_cast<int>(kBytesPerPixel));
+    SDL_RenderClear(g_host.renderer);
+    SDL_RenderCopy(g_host.renderer, g_host.frame, nullptr, nullptr);
+    SDL_RenderPresent(g_host.renderer);
+}
+
+bool HostPollEvent(HostEvent* event) {
+    if (!VideoUp()) return false;
+    SDL_Event sdlEvent;
+    while (SDL_PollEvent(&sdlEvent)) {
+        switch (sdlEvent.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            const int virtualKey = VirtualKeyForKeycode(sdlEvent.key.keysym.sym);
+            if (virtualKey == 0) break;
+            event->kind = sdlEvent.type == SDL_KEYDOWN ? HostEventKind::KeyDown : HostEventKind::KeyUp;
+            event->virtualKey = virtualKey;
+            return true;
+        }
+        case SDL_WINDOWEVENT:
+            if (sdlEvent.window.event != SDL_WINDOWEVENT_CLOSE) break;
+            [[fallthrough]];
+        case SDL_QUIT:
+            event->kind = HostEventKind::CloseRequest;
+            event->virtualKey = 0;
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+// The state SDL last pumped: current as of the frame loop's last peek.
+bool HostIsKeyDown(int virtualKey) {
+    if (!VideoUp()) return false;
+    const SDL_Keycode keycode = KeycodeForVirtualKey(virtualKey);
+    if (keycode == SDLK_UNKNOWN) return false;
+    const SDL_Scancode scancode = SDL_GetScancodeFromKey(keycode);
+    int count = 0;
+    const Uint8* state = SDL_GetKeyboardState(&count);
+    return scancode > SDL_SCANCODE_UNKNOWN && scancode < count && state[scancode] != 0;
+}
+
+uint32_t HostMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const int64_t ms = int64_t{now.tv_sec} * kMillisecondsPerSecond + now.tv_nsec / kNanosecondsPerMillisecond;
+    return static_cast<uint32_t>(ms);
+}
+
+void HostSleep(uint32_t milliseconds) {
+    timespec wait{};
+    wait.tv_sec = static_cast<time_t>(milliseconds / kMillisecondsPerSecond);
+    wait.tv_nsec = static_cast<long>((milliseconds % kMillisecondsPerSecond) * kNanosecondsPerMillisecond);
+    while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+    }
+}
+
+void HostScreenSize(int* width, int* height) {
+    SDL_DisplayMode desktop;
+    if (HostHasVideo() && SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+        *width = desktop.w;
+        *height = desktop.h;
+        return;
+    }
+    *width = kNoDisplayWidth;
+    *height = kNoDisplayHeight;
+}
+
+void HostShowCursor(bool visible) {
+    if (VideoUp()) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}

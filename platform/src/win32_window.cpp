@@ -1,0 +1,162 @@
+// Win32 stand-in: window classes, windows and the default window procedure.
+#include <strings.h>
+
+#include "platform/host.h"
+#include "win32_window_registry.h"
+
+namespace {
+
+constexpr int kMaxClasses = 8;
+constexpr int kMaxClassNameLength = 255;
+constexpr int kMaxWindows = 8;
+constexpr LRESULT kCreateRefused = -1;
+constexpr int kShowCommandHide = 0;  // SW_HIDE
+
+struct WindowClass {
+    char name[kMaxClassNameLength + 1];
+    WNDPROC procedure;
+};
+
+// Written by RegisterClassEx, read by CreateWindowEx. Classes live for the
+// whole process, as the game never unregisters its class.
+WindowClass g_classes[kMaxClasses];
+int g_classCount = 0;
+
+// Written by CreateWindowEx and DestroyWindow.
+PlatformWindow g_windows[kMaxWindows];
+
+const WindowClass* FindClass(LPCSTR name) {
+    for (int i = 0; i < g_classCount; ++i)
+        if (strcasecmp(g_classes[i].name, name) == 0) return &g_classes[i];
+    return nullptr;
+}
+
+PlatformWindow* FreeWindowSlot() {
+    for (PlatformWindow& window : g_windows)
+        if (!window.live) return &window;
+    return nullptr;
+}
+
+bool InPool(HWND window) {
+    for (const PlatformWindow& slot : g_windows)
+        if (&slot == window) return true;
+    return false;
+}
+
+}  // namespace
+
+namespace win32 {
+
+bool IsLiveWindow(HWND window) { return window != nullptr && InPool(window) && window->live; }
+
+HWND GameWindow() {
+    for (PlatformWindow& window : g_windows)
+        if (window.live && window.topLevel) return &window;
+    return nullptr;
+}
+
+HWND WindowNeedingPaint() {
+    for (PlatformWindow& window : g_windows)
+        if (window.live && window.visible && window.invalid) return &window;
+    return nullptr;
+}
+
+LRESULT SendWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!IsLiveWindow(window)) return 0;
+    return window->procedure(window, message, wParam, lParam);
+}
+
+}  // namespace win32
+
+// Called by the game's start-up once, before CreateWindowEx. Class names are
+// integer atoms on Win32 too, but the game registers by string only.
+ATOM RegisterClassEx(const WNDCLASSEX* windowClass) {
+    if (windowClass == nullptr || windowClass->cbSize != sizeof(WNDCLASSEX)) return 0;
+    if (windowClass->lpfnWndProc == nullptr || windowClass->lpszClassName == nullptr) return 0;
+    if (IS_INTRESOURCE(windowClass->lpszClassName)) return 0;
+    if (FindClass(windowClass->lpszClassName) != nullptr || g_classCount == kMaxClasses) return 0;
+    size_t length = 0;
+    while (windowClass->lpszClassName[length] != '\0') {
+        if (++length > kMaxClassNameLength) return 0;
+    }
+    WindowClass& added = g_classes[g_classCount++];
+    for (size_t i = 0; i <= length; ++i) added.name[i] = windowClass->lpszClassName[i];
+    added.procedure = windowClass->lpfnWndProc;
+    // Atoms for registered classes start above the reserved range, as on Win32.
+    constexpr ATOM kFirstClassAtom = 0xC000;
+    return static_cast<ATOM>(kFirstClassAtom + g_classCount - 1);
+}
+
+// Called by the game's start-up. WM_CREATE carries no CREATESTRUCT here
+// (lParam 0): the game reads nothing from it.
+HWND CreateWindowEx(DWORD, LPCSTR className, LPCSTR, DWORD style, int x, int y, int width,
+                    int height, HWND parent, HMENU, HINSTANCE, LPVOID) {
+    if (className == nullptr || IS_INTRESOURCE(className)) return nullptr;
+    const WindowClass* windowClass = FindClass(className);
+    if (windowClass == nullptr) return nullptr;
+    PlatformWindow* window = FreeWindowSlot();
+    if (window == nullptr) return nullptr;
+    *window = PlatformWindow{};
+    window->live = true;
+    window->topLevel = parent == nullptr;
+    window->procedure = windowClass->procedure;
+    window->visible = (style & WS_VISIBLE) != 0;
+    window->invalid = window->visible;
+    // Without a display the window still exists and takes messages.
+    HostCreateWindow(x, y, width, height);
+    if (window->procedure(window, WM_CREATE, 0, 0) == kCreateRefused) {
+        DestroyWindow(window);
+        return nullptr;
+    }
+    return window;
+}
+
+// Called by the game's start-up after the graphics are up. Returns whether
+// the window was visible before.
+BOOL ShowWindow(HWND window, int showCommand) {
+    if (!win32::IsLiveWindow(window)) return FALSE;
+    BOOL wasVisible = window->visible ? TRUE : FALSE;
+    window->visible = showCommand != kShowCommandHide;
+    if (window->visible && !wasVisible) window->invalid = true;
+    return wasVisible;
+}
+
+// Called by the game's start-up right after ShowWindow: paints at once, not
+// through the queue, when the window needs it.
+BOOL UpdateWindow(HWND window) {
+    if (!win32::IsLiveWindow(window)) return FALSE;
+    if (window->visible && window->invalid) win32::SendWindowMessage(window, WM_PAINT, 0, 0);
+    return TRUE;
+}
+
+// The host window is placed once at creation; z-order and moves do not
+// matter for one full-screen window.
+BOOL SetWindowPos(HWND window, HWND, int, int, int, int, UINT) {
+    return win32::IsLiveWindow(window) ? TRUE : FALSE;
+}
+
+// Called by the game's window procedure for every message it does not
+// handle. WM_PAINT validates, as the Win32 default does, so a window that
+// leaves painting to it is not painted for ever.
+LRESULT DefWindowProc(HWND window, UINT message, WPARAM, LPARAM) {
+    switch (message) {
+    case WM_CLOSE:
+        DestroyWindow(window);
+        return 0;
+    case WM_PAINT:
+        ValidateRect(window, nullptr);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+// Called by DefWindowProc on WM_CLOSE. WM_DESTROY is sent while the window
+// is still alive; the game's handler ends the process from there.
+BOOL DestroyWindow(HWND window) {
+    if (!win32::IsLiveWindow(window)) return FALSE;
+    win32::SendWindowMessage(window, WM_DESTROY, 0, 0);
+    win32::DiscardMessagesFor(window);
+    *window = PlatformWindow{};
+    return TRUE;
+}
