@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs, from Debian's packages, what the project needs.
+#   scripts/install-deps.sh          everything: build, tests, Windows cross-build, Wine
+#   scripts/install-deps.sh --game   only what building and playing on Linux needs
+set -euo pipefail
+
+game_packages=(
+  build-essential cmake ninja-build pkg-config
+  libsdl2-dev libmpg123-dev
+)
+test_packages=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-dev
+  xvfb xdotool imagemagick x11-apps python3
+  lame sox
+  g++-mingw-w64-i686 mingw-w64-i686-dev
+)
+wine_packages=(wine wine32:i386 libwine:i386 libgl1-mesa-dri:i386)
+
+sudo_if_needed() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+export DEBIAN_FRONTEND=noninteractive
+if [ "${1:-}" = "--game" ]; then
+  sudo_if_needed apt-get update -qq
+  sudo_if_needed apt-get install -y -qq --no-install-recommends "${game_packages[@]}"
+  exit 0
+fi
+
+# Wine runs the 32-bit Windows executable, so it needs Debian's i386 packages.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  sudo_if_needed dpkg --add-architecture i386
+fi
+sudo_if_needed apt-get update -qq
+sudo_if_needed apt-get install -y -qq --no-install-recommends "${game_packages[@]}" "${test_packages[@]}"
+sudo_if_needed apt-get install -y -qq "${wine_packages[@]}"

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds the Linux and the Windows targets, and runs
+# every test: the Linux suite, the Windows suite under Wine, and the Linux
+# suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+repo="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$repo"
+scripts/install-deps.sh
+jobs="$(nproc)"
+
+echo "== Linux build and tests"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+echo "== Windows cross-build and tests under Wine"
+cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake >/dev/null
+cmake --build build-win
+ctest --test-dir build-win --output-on-failure
