@@ -1,13 +1,13 @@
 // The fixed 60-per-second frame schedule on the millisecond clock.
 #pragma once
 
-#include <windows.h>
+#include <cstdint>
 
-constexpr double kFramePeriodMs = 1000.0 / 60.0;
+constexpr int64_t kFramesPerSecond = 60;
 // When the loop falls further behind the schedule than this (a suspended
 // machine), the backlog is dropped and the schedule restarts from the present;
 // shorter stalls are caught up frame by frame.
-constexpr double kMaxCatchUpMs = 1000.0;
+constexpr int64_t kMaxCatchUpMs = 1000;
 
 // Takes the clock's current time as the first frame's due time.
 void StartFrameClock();

@@ -124,6 +124,7 @@ struct WNDCLASSEX {
 #define WM_KEYDOWN 0x0100
 #define WM_KEYUP 0x0101
 #define WM_CHAR 0x0102
+#define WM_USER 0x0400
 
 #define VK_ESCAPE 0x1B
 #define VK_LEFT 0x25

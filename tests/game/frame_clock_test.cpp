@@ -46,7 +46,7 @@ TEST_F(FrameClockTest, ThreeFramesTakeFiftyMillisecondsOnAverage) {
     StartFrameClock();
     const std::vector<uint32_t> frames = RunSchedule(60'000);
     ASSERT_EQ(frames.size(), 3600u);
-    for (size_t i = 3; i < frames.size(); i += 3) EXPECT_EQ(frames[i] - frames[i - 3], 50u) << "frame " << i;
+    for (size_t i = 3; i < frames.size(); i += 3) ASSERT_EQ(frames[i] - frames[i - 3], 50u) << "frame " << i;
 }
 
 TEST_F(FrameClockTest, AStallIsCaughtUpFrameByFrameAndTheScheduleKeepsItsPhase) {
@@ -74,8 +74,12 @@ TEST_F(FrameClockTest, StallsUpToASecondAreCaughtUpLongerOnesResynchronise) {
         ASSERT_EQ(DrainDueFrames(), 1);
         fake_host::AdvanceClock(c.stallMs);
         EXPECT_EQ(DrainDueFrames(), c.framesAfterStall) << c.stallMs << " ms stall";
-        // Either way the pace afterwards is 60 a second.
-        EXPECT_EQ(RunSchedule(1000).size(), 60u) << c.stallMs << " ms stall";
+        // Either way the last frame was due now, and the next one is a
+        // period later.
+        fake_host::AdvanceClock(16);
+        EXPECT_FALSE(IsFrameDue()) << c.stallMs << " ms stall";
+        fake_host::AdvanceClock(1);
+        EXPECT_EQ(DrainDueFrames(), 1) << c.stallMs << " ms stall";
     }
 }
 

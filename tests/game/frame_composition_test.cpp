@@ -36,7 +36,9 @@ TEST_F(CompositionTest, MaskStripsFrameThePlayFieldInBlack) {
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x) {
             const bool outside = x < 64 || x >= 576 || y < 16 || y >= 464;
-            if (outside) ASSERT_EQ(Pixel(x, y), kBlack) << x << ", " << y;
+            if (outside) {
+                ASSERT_EQ(Pixel(x, y), kBlack) << x << ", " << y;
+            }
         }
 }
 

@@ -9,6 +9,7 @@
 
 #include "fake_host.h"
 #include "fake_kit.h"
+#include <windows.h>
 
 namespace game_test {
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "game_fixture.h"
+#include "audio/game_audio.h"
 #include "player/player_jump.h"
 #include "player/player_state.h"
 
@@ -14,6 +15,7 @@ namespace {
 struct Cell {
     int x, y;
     bool operator==(const Cell& o) const { return x == o.x && y == o.y; }
+    bool operator!=(const Cell& o) const { return !(*this == o); }
 };
 std::ostream& operator<<(std::ostream& os, const Cell& c) { return os << "(" << c.x << ", " << c.y << ")"; }
 Cell ShownCell() { return {g_player.srcX, g_player.srcY}; }

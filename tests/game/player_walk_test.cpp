@@ -13,6 +13,7 @@ namespace {
 struct Cell {
     int x, y;
     bool operator==(const Cell& o) const { return x == o.x && y == o.y; }
+    bool operator!=(const Cell& o) const { return !(*this == o); }
 };
 std::ostream& operator<<(std::ostream& os, const Cell& c) { return os << "(" << c.x << ", " << c.y << ")"; }
 Cell ShownCell() { return {g_player.srcX, g_player.srcY}; }
@@ -174,7 +175,9 @@ TEST_F(GameTest, AWalkHeldForYearsKeepsItsCycleWithoutOverflow) {
         const float before = g_player.destX;
         UpdatePlayer();
         ASSERT_EQ(g_player.destX, before + 3.0f > 448.0f ? 448.0f : before + 3.0f);
-        if (tick > kStartTick + 21) ASSERT_EQ(ShownCell(), cellOfTick(tick)) << "tick " << tick;
+        if (tick > kStartTick + 21) {
+            ASSERT_EQ(ShownCell(), cellOfTick(tick)) << "tick " << tick;
+        }
         ASSERT_GT(g_animTick, 17);
     }
 }

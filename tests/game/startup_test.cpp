@@ -103,8 +103,8 @@ TEST_F(StartupTest, TimeSpentStartingTheMusicIsCaughtUpWithoutDelay) {
         {
             fake_kit::SetPlayMusicHook([] { fake_host::AdvanceClock(200); });
             fake_host::SetSleepHook([](uint32_t) {
-                // Frames were due at 0, 16.7, ..., 183.3 ms: twelve before the first sleep.
-                Verdict(g_frameCount == 12, "frames before the first sleep: " + std::to_string(g_frameCount));
+                // Frames were due at 0, 16.7, ..., 200 ms: thirteen before the first sleep.
+                Verdict(g_frameCount == 13, "frames before the first sleep: " + std::to_string(g_frameCount));
                 _exit(0);
             });
             RunWinMain();
