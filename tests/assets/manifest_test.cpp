@@ -1,0 +1,14 @@
+// The application manifest, byte for byte.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "asset_bytes.h"
+
+TEST(AppManifest, IsOneEmptyAssemblyElementOnTwoLines) {
+    const Bytes manifest = ReadGeneratedFile("app.manifest");
+    const std::string expected =
+        "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">\r\n</assembly>";
+    ASSERT_EQ(expected.size(), 86u);
+    EXPECT_EQ(std::string(manifest.begin(), manifest.end()), expected);
+}
