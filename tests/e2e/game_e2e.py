@@ -1,0 +1,106 @@
+"""End-to-end checks of the real Linux program.
+
+usage: game_e2e.py SPRITE_DEMO CASE
+Each case prints what it checked and exits 0 when it passed."""
+
+import os
+import signal
+import subprocess
+import sys
+import time
+
+from harness import SCREEN_H, SCREEN_W, Screen, running_game
+
+BLACK = (0, 0, 0)
+DEEP_BLUE = (32, 0, 176)           # the floor's solid band, screen y 401-463
+FIGURE_ONLY = [(255, 216, 160), (96, 208, 224)]  # skin and light cyan: only the player has them
+FLOOR_TOP = 368                    # the standing player's top edge
+
+
+def mask_is_black(picture):
+    return (picture.region_is(BLACK, 0, 0, 64, SCREEN_H) and picture.region_is(BLACK, 576, 0, SCREEN_W, SCREEN_H)
+            and picture.region_is(BLACK, 0, 0, SCREEN_W, 16) and picture.region_is(BLACK, 0, 464, SCREEN_W, SCREEN_H))
+
+
+def floor_shown(picture):
+    return picture.pixel(300, 440) == DEEP_BLUE
+
+
+def player_box(picture):
+    return picture.bounding_box(FIGURE_ONLY, 64, 16, 576, 464)
+
+
+def case_startup_and_escape(exe):
+    with running_game(exe) as game:
+        game.focus()
+        picture = game.wait_for(lambda p: mask_is_black(p) and floor_shown(p), what="the framed floor")
+        box = player_box(picture)
+        assert box and 64 <= box[0] and box[2] < 128 and FLOOR_TOP <= box[1] and box[3] <= 431, box
+        print("first frame: black mask strips, the floor, the player standing at the left end", box)
+        game.tap("Escape")
+        code = game.wait_exit()
+        assert code == 0, f"exit code {code}"
+        print("Escape: exit code 0")
+
+
+def case_terminate_request(exe):
+    # The desktop asking the program to quit arrives as a close of the window.
+    with running_game(exe) as game:
+        game.window()
+        game.wait_for(mask_is_black, what="the first frame")
+        game.process.send_signal(signal.SIGTERM)
+        code = game.wait_exit()
+        assert code == 0, f"exit code {code}"
+        print("close request: exit code 0")
+
+
+def case_no_display(exe):
+    env = {"PATH": os.environ.get("PATH", ""), "SDL_AUDIODRIVER": "dummy", "DISPLAY": ":9999"}
+    result = subprocess.run([exe], env=env, capture_output=True, text=True, timeout=30)
+    lines = result.stderr.splitlines()
+    assert result.returncode == 1, f"exit code {result.returncode}"
+    assert len(lines) == 1 and lines[0].startswith("sprite-demo: "), result.stderr
+    print("no display: exit code 1 and one line:", lines[0])
+
+
+def hold(game, key, seconds):
+    game.key_down(key)
+    time.sleep(seconds)
+    game.key_up(key)
+    time.sleep(0.1)
+
+
+def case_walk_and_jump(exe):
+    with running_game(exe) as game:
+        game.focus()
+        start = player_box(game.wait_for(lambda p: player_box(p) is not None, what="the player"))
+        x = start[0]
+        for key, direction in [("Right", +1), ("l", +1), ("Left", -1), ("h", -1)]:
+            hold(game, key, 0.6)
+            box = player_box(game.screen.capture())
+            moved = box[0] - x
+            assert moved * direction > 30, f"{key}: moved {moved} px"
+            assert box[3] == start[3], f"{key}: left the floor {box}"
+            print(f"{key}: moved {moved:+d} px")
+            x = box[0]
+
+        game.tap("x")
+        highest = start[1]
+        deadline = time.monotonic() + 0.9
+        while time.monotonic() < deadline:
+            box = player_box(game.screen.capture())
+            highest = min(highest, box[1])
+        time.sleep(0.3)
+        landed = player_box(game.screen.capture())
+        assert start[1] - highest > 40, f"X: rose only {start[1] - highest} px"
+        assert landed[3] == start[3], f"X: did not come back to the floor {landed}"
+        print(f"X: rose {start[1] - highest} px and landed back on the floor")
+        game.tap("Escape")
+        assert game.wait_exit() == 0
+
+
+CASES = {name[len("case_"):].replace("_", "-"): fn for name, fn in globals().items() if name.startswith("case_")}
+
+if __name__ == "__main__":
+    executable, case = sys.argv[1], sys.argv[2]
+    CASES[case](os.path.abspath(executable))

@@ -1,0 +1,179 @@
+"""Runs the real sprite-demo on a private Xvfb screen: start it, read the
+screen, press keys, and see how it ends."""
+
+import contextlib
+import os
+import select
+import signal
+import subprocess
+import tempfile
+import time
+
+SCREEN_W, SCREEN_H = 640, 480
+
+
+class Screen:
+    """One Xvfb display, 640 x 480 x 24, found through -displayfd."""
+
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "640x480x24", "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 20
+        while not number.endswith(b"\n"):
+            ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
+            if not ready:
+                raise RuntimeError("Xvfb did not start")
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                raise RuntimeError("Xvfb exited")
+            number += chunk
+        os.close(read_end)
+        self.display = ":" + number.decode().strip()
+
+    def env(self):
+        return {"DISPLAY": self.display}
+
+    def capture(self):
+        """The root window as rows of (r, g, b) tuples."""
+        ppm = subprocess.run(["import", "-display", self.display, "-window", "root", "ppm:-"],
+                             check=True, capture_output=True).stdout
+        return Picture.from_ppm(ppm)
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool", *args], env={**os.environ, **self.env()},
+                              check=True, capture_output=True, text=True).stdout
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+
+
+class Picture:
+    def __init__(self, width, height, data):
+        self.width, self.height, self.data = width, height, data
+
+    @staticmethod
+    def from_ppm(ppm):
+        # P6\n<w> <h>\n<max>\n<bytes>, whitespace-separated header fields.
+        fields, pos = [], 0
+        while len(fields) < 4:
+            while ppm[pos:pos + 1].isspace():
+                pos += 1
+            start = pos
+            while not ppm[pos:pos + 1].isspace():
+                pos += 1
+            fields.append(ppm[start:pos])
+        pos += 1
+        assert fields[0] == b"P6", fields[0]
+        return Picture(int(fields[1]), int(fields[2]), ppm[pos:])
+
+    def pixel(self, x, y):
+        i = 3 * (y * self.width + x)
+        return tuple(self.data[i:i + 3])
+
+    def region_is(self, color, x0, y0, x1, y1):
+        """Whether every pixel in [x0, x1) x [y0, y1) is `color`."""
+        want = bytes(color) * (x1 - x0)
+        for y in range(y0, y1):
+            i = 3 * (y * self.width + x0)
+            if self.data[i:i + 3 * (x1 - x0)] != want:
+                return False
+        return True
+
+    def bounding_box(self, colors, x0=0, y0=0, x1=SCREEN_W, y1=SCREEN_H):
+        """(left, top, right, bottom) of the pixels of any of `colors`, or None."""
+        wanted = {bytes(c) for c in colors}
+        left = top = right = bottom = None
+        for y in range(y0, y1):
+            row = self.data[3 * y * self.width:3 * (y + 1) * self.width]
+            for x in range(x0, x1):
+                if row[3 * x:3 * x + 3] in wanted:
+                    left = x if left is None else min(left, x)
+                    right = x if right is None else max(right, x)
+                    top = y if top is None else top
+                    bottom = y
+        return None if left is None else (left, top, right, bottom)
+
+
+class Game:
+    """The real program on a screen, in a working directory of its own."""
+
+    def __init__(self, executable, screen, workdir=None, extra_env=None):
+        self.screen = screen
+        self.workdir = workdir or tempfile.mkdtemp(prefix="sprite-demo-")
+        env = {"PATH": os.environ.get("PATH", ""), "SDL_AUDIODRIVER": "dummy", **screen.env(), **(extra_env or {})}
+        self.stderr_path = os.path.join(self.workdir, "stderr.txt")
+        self.process = subprocess.Popen([executable], cwd=self.workdir, env=env,
+                                        stdout=subprocess.DEVNULL, stderr=open(self.stderr_path, "w"))
+
+    def window(self, timeout=20):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.process.poll() is not None:
+                raise AssertionError(f"game exited early with {self.process.returncode}: {self.stderr()}")
+            found = subprocess.run(["xdotool", "search", "--pid", str(self.process.pid)],
+                                   env={**os.environ, **self.screen.env()}, capture_output=True, text=True)
+            ids = found.stdout.split()
+            if ids:
+                return ids[-1]
+            time.sleep(0.1)
+        raise AssertionError("the game's window never appeared")
+
+    def focus(self):
+        self.screen.xdotool("windowfocus", "--sync", self.window())
+
+    def wait_for(self, predicate, timeout=10, what="the screen"):
+        """Captures the screen until predicate(picture) holds; returns that picture."""
+        deadline = time.monotonic() + timeout
+        picture = None
+        while time.monotonic() < deadline:
+            picture = self.screen.capture()
+            if predicate(picture):
+                return picture
+            time.sleep(0.05)
+        raise AssertionError(f"timed out waiting for {what}")
+
+    def key_down(self, key):
+        self.screen.xdotool("keydown", key)
+
+    def key_up(self, key):
+        self.screen.xdotool("keyup", key)
+
+    def tap(self, key):
+        self.screen.xdotool("key", key)
+
+    def wait_exit(self, timeout=10):
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            raise AssertionError("the game did not exit")
+
+    def stderr(self):
+        with open(self.stderr_path) as f:
+            return f.read()
+
+    def alive(self):
+        return self.process.poll() is None
+
+    def kill(self):
+        if self.alive():
+            self.process.kill()
+            self.process.wait()
+
+
+@contextlib.contextmanager
+def running_game(executable, **kwargs):
+    screen = Screen()
+    game = None
+    try:
+        game = Game(executable, screen, **kwargs)
+        yield game
+    finally:
+        if game:
+            game.kill()
+        screen.close()
