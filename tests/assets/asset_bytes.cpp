@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
+namespace asset_files {
 namespace {
 
 constexpr size_t kWidthOffset = 4;
@@ -76,3 +77,5 @@ Rgb DibImage::At(int x, int y) const {
 std::ostream& operator<<(std::ostream& out, const Rgb& colour) {
     return out << "RGB(" << int(colour.r) << ", " << int(colour.g) << ", " << int(colour.b) << ")";
 }
+
+}  // namespace asset_files

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+// In a namespace of their own: the platform library has types of the same
+// names, and both end up in one test executable.
+namespace asset_files {
+
 using Bytes = std::vector<uint8_t>;
 
 constexpr size_t kBmpFileHeaderSize = 14;
@@ -53,3 +57,7 @@ private:
 };
 
 std::ostream& operator<<(std::ostream& out, const Rgb& colour);
+
+}  // namespace asset_files
+
+using namespace asset_files;
