@@ -4,7 +4,8 @@
 # Usage: prepare-prefix.sh PREFIX_DIR
 set -eu
 prefix=$1
-. "$(dirname "$0")/wine-env.sh" "$prefix"
+WINE_TEST_PREFIX=$prefix
+. "$(dirname "$0")/wine-env.sh"
 
 rm -rf "$prefix"
 mkdir -p "$prefix"
