@@ -6,7 +6,7 @@
 // A pixel is drawn when its centre (p + 0.5) lies in that span, and it shows
 // the texel under its centre. For whole-number positions at scale 1 this is
 // exactly pixel (x + i, y + j) <- texel (left + i, top + j); a fractional
-// position rounds to the nearest pixel, halves rounding up.
+// position rounds to the nearest pixel, halves rounding down.
 #include <algorithm>
 #include <cmath>
 #include <new>

@@ -1,12 +1,16 @@
 // The recording window procedure and its fixture.
 #include "recording_window.h"
 
+#include <stdexcept>
+
 #include "fake_host.h"
 
 namespace {
 
 constexpr char kRecordingClassName[] = "RecordingWindow";
 constexpr int kDrainBound = 1000;
+// A GetMessage that would wait for ever fails the test instead of hanging it.
+constexpr uint32_t kMaxIdleSleeps = 10000;
 
 LRESULT CALLBACK RecordingProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     Recording().received.push_back({window, message, wParam, lParam});
@@ -44,6 +48,9 @@ void RecordingWindowTest::SetUp() {
     ASSERT_TRUE(RegisterRecordingClassOnce());
     DrainQueue();
     Recording() = RecordingState{};
+    fake_host::SetSleepHook([sleeps = uint32_t{0}](uint32_t) mutable {
+        if (++sleeps > kMaxIdleSleeps) throw std::runtime_error("waited for a message that never came");
+    });
 }
 
 void RecordingWindowTest::TearDown() {

@@ -81,7 +81,6 @@ TEST_F(MessageQueueTest, GetMessageSleepsOneMillisecondAtATimeUntilSomethingArri
     ASSERT_TRUE(GetMessage(&msg, nullptr, 0, 0));
     EXPECT_EQ(msg.wParam, static_cast<WPARAM>('L'));
     EXPECT_EQ(fake_host::Clock() - before, 3u);
-    fake_host::SetSleepHook(nullptr);
 }
 
 TEST_F(MessageQueueTest, HostEventsBecomeMessagesForTheGameWindow) {
