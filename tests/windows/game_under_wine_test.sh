@@ -5,14 +5,16 @@
 # on after the music started), walking under Right, jumping under X, and exit
 # code 0 on Escape.
 #
-# Usage: game_under_wine_test.sh EXE PREFIX_DIR CASE [TONE_MP3]
+# Usage: game_under_wine_test.sh EXE PREFIX_DIR CASE AUDIO [TONE_MP3]
 #   CASE: play (bgm.mp3 is TONE_MP3, keys are tested), or one of the broken
 #   music files: bgm-missing, bgm-empty, bgm-random, bgm-directory.
+#   AUDIO: null (an audio device that plays into nothing) or none (a machine
+#   without an audio device).
 #
 # Polls wait for a state with a generous deadline; no check depends on how
 # fast the machine renders.
 set -eu
-exe=$1 prefix=$2 case=$3 tone=${4:-}
+exe=$1 prefix=$2 case=$3 audio=$4 tone=${5:-}
 scripts=$(cd "$(dirname "$0")/../../scripts/wine" && pwd)
 WINE_TEST_PREFIX=$prefix
 . "$scripts/wine-env.sh"
@@ -145,6 +147,11 @@ case $case in
     bgm-directory) mkdir "$run_dir/bgm.mp3" ;;
     *) echo "unknown case $case" >&2; exit 2 ;;
 esac
+
+if [ "$audio" = null ]; then
+    NULL_AUDIO_HOME=$work/home
+    . "$scripts/null-audio.sh"
+fi
 
 start_xvfb
 cd "$run_dir"
