@@ -53,7 +53,16 @@ bool FindExactMode(int width, int height, SDL_DisplayMode* found) {
 
 // Exclusive mode at the frame's size when the display has it; otherwise the
 // desktop, with the frame scaled by whole factors and centred on black.
+// The window is first laid over the whole display itself: with no window
+// manager (as under a bare X server) a fullscreen request alone leaves it
+// where it was created.
 bool TakeScreen(int width, int height) {
+    const int display = SDL_GetWindowDisplayIndex(g_host.window);
+    SDL_Rect bounds;
+    if (display >= 0 && SDL_GetDisplayBounds(display, &bounds) == 0) {
+        SDL_SetWindowPosition(g_host.window, bounds.x, bounds.y);
+        SDL_SetWindowSize(g_host.window, bounds.w, bounds.h);
+    }
     SDL_DisplayMode mode;
     if (FindExactMode(width, height, &mode) && SDL_SetWindowDisplayMode(g_host.window, &mode) == 0 &&
         SDL_SetWindowFullscreen(g_host.window, SDL_WINDOW_FULLSCREEN) == 0)
@@ -87,10 +96,16 @@ bool HostCreateWindow(int x, int y, int width, int height) {
 bool HostOpenDisplay(int width, int height) {
     if (!HostHasVideo() || g_host.renderer != nullptr) return false;
     if (g_host.window == nullptr && !HostCreateWindow(0, 0, width, height)) return false;
-    if (!TakeScreen(width, height)) return false;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    // Made before the screen is taken: a renderer may recreate the window,
+    // which would put it back where it was first created.
     g_host.renderer = MakeRenderer();
     if (g_host.renderer == nullptr) return false;
+    if (!TakeScreen(width, height)) {
+        SDL_DestroyRenderer(g_host.renderer);
+        g_host.renderer = nullptr;
+        return false;
+    }
     SDL_RenderSetLogicalSize(g_host.renderer, width, height);
     SDL_RenderSetIntegerScale(g_host.renderer, SDL_TRUE);
     SDL_SetRenderDrawColor(g_host.renderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
