@@ -1,7 +1,8 @@
-// The audio kit: sound effects from resources and one looping music stream,
-// mixed by a background worker. The game calls these six operations from its
-// one thread; each takes the kit's lock, which the worker also holds while it
-// mixes, so a call may wait for at most one mixing pass.
+// The audio kit: sound effects from resources and one looping music stream.
+// The game calls these six operations from its one thread; each takes the
+// kit's one lock, which the worker (while it decodes a piece of music) and
+// the device (while it mixes one buffer) also hold briefly, so a call may
+// wait that long. Only play type 0 waits for playback itself.
 #pragma once
 
 #include <windows.h>
@@ -36,18 +37,24 @@ int KitInit();
 // or there is no audio device.
 int KitLoadSound(LPCSTR name, LPCSTR type, int buffers);
 
-// Plays a loaded sound. With one buffer a sound still sounding is cut off and
-// restarted, so two copies never overlap. fromStart 1 plays from the first
-// sample. Returns 0, or -1 for an invalid handle (nothing else happens).
+// Plays a loaded sound, from the next buffer the device takes. With one buffer
+// a sound still sounding is cut off and restarted, so two copies never
+// overlap; with more, the copy that has played longest is the one cut off.
+// fromStart 1 plays from the first sample; 0 leaves a copy still sounding
+// alone. Play type 0 returns once the sound has been mixed to its end.
+// Returns 0, or -1 for an invalid handle, an unknown play type or no audio
+// device (nothing else happens).
 int KitPlaySound(int sound, int playType, int fromStart);
 
 // Plays a music file, resolved against the working directory now. Any earlier
-// music is stopped and released first. The file is read whole (regular files
+// music is stopped and released first (an unknown play type is refused before
+// that and stops nothing). The file is read whole (regular files
 // only, at most KitMaxMusicFileBytes); its format is recognised from its
 // content: MP3 (with or without an ID3v2 tag) or RIFF WAVE PCM. It streams
 // through a buffer of about six seconds and KitPlayLoop repeats it for ever
 // without a gap. Returns 0, or -1 when the file is missing, unreadable, too
-// large or undecodable; then nothing else happens.
+// large or undecodable, or without an audio device; then nothing else
+// happens. Blocks only on reading the file (play type 0: until the end).
 int KitPlayMusic(const char* fileName, int playType);
 
 // Music files larger than this are refused rather than read into memory.

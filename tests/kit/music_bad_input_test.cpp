@@ -103,7 +103,7 @@ TEST_F(MusicBadInputTest, EveryBadInputIsRefusedOrPlaysWhatDecodesAndTheKitRunsO
     }
 }
 
-TEST_F(MusicBadInputTest, FilesOverTheSizeLimitAreRefusedUnread) {
+TEST_F(MusicBadInputTest, FilesOverTheSizeLimitAreRefused) {
     {
         std::ofstream create(kMusic, std::ios::binary);
     }
