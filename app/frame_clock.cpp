@@ -4,6 +4,7 @@
 // elapsed time grows by the unsigned difference between readings.
 #include "app/frame_clock.h"
 
+#include <windows.h>
 #include <mmsystem.h>
 
 namespace {

@@ -16,8 +16,10 @@ ID3DXSprite* g_sprite = nullptr;
 namespace {
 
 constexpr D3DCOLOR kNoColorKey = 0;
-// The sprite sheet's background, RGB(160, 255, 240), drawn transparent.
-constexpr D3DCOLOR kPlayerColorKey = 0x00A0FFF0;
+// The sprite sheet's background, RGB(160, 255, 240), drawn transparent. D3DX
+// compares the key's alpha too and the sheet's texels are opaque, so the key
+// carries alpha 0xFF; with alpha 0 it would match nothing.
+constexpr D3DCOLOR kPlayerColorKey = 0xFFA0FFF0;
 
 void FillPresentParams() {
     g_presentParams = {};

@@ -23,10 +23,12 @@ class FrameLoopTest : public GameTest {
         GameTest::SetUp();
         ASSERT_TRUE(InitGraphics());
         CreateSpriteBatch();
-        MSG stale;
-        while (PeekMessage(&stale, nullptr, 0, 0, PM_REMOVE)) {
-        }
+        // Start from an empty queue and a painted window (a paint message
+        // stays until the window is validated).
         ValidateRect(g_hWnd, nullptr);
+        MSG stale;
+        for (int i = 0; i < 100 && PeekMessage(&stale, nullptr, 0, 0, PM_REMOVE); ++i) {
+        }
         StartFrameClock();
     }
 

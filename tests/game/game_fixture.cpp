@@ -125,6 +125,7 @@ void GameTest::SetUp() {
     InstallFixtureResources();
     ResetGameState();
     EnsureMainWindow();
+    ValidateRect(g_hWnd, nullptr);
 }
 
 void GameTest::TearDown() { TearDownGraphics(); }
