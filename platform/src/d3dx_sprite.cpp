@@ -189,12 +189,12 @@ class SoftwareSprite final : public ID3DXSprite {
         const double py = position != nullptr ? position->y : 0.0;
         const double cx = center != nullptr ? center->x : 0.0;
         const double cy = center != nullptr ? center->y : 0.0;
-        area->originX = scaleX_ * (px - cx) + translateX_;
-        area->originY = scaleY_ * (py - cy) + translateY_;
+        area->originX = double{scaleX_} * (px - cx) + translateX_;
+        area->originY = double{scaleY_} * (py - cy) + translateY_;
         const double x0 = std::max(std::ceil(area->originX - 0.5), 0.0);
-        const double x1 = std::min(std::ceil(area->originX + scaleX_ * width - 0.5), static_cast<double>(target.width));
+        const double x1 = std::min(std::ceil(area->originX + double{scaleX_} * width - 0.5), static_cast<double>(target.width));
         const double y0 = std::max(std::ceil(area->originY - 0.5), 0.0);
-        const double y1 = std::min(std::ceil(area->originY + scaleY_ * height - 0.5), static_cast<double>(target.height));
+        const double y1 = std::min(std::ceil(area->originY + double{scaleY_} * height - 0.5), static_cast<double>(target.height));
         // Also false for NaN or infinite positions.
         if (!(x0 < x1) || !(y0 < y1)) return false;
         area->x0 = static_cast<int>(x0);

@@ -94,7 +94,10 @@ bool HostCreateWindow(int x, int y, int width, int height) {
 }
 
 bool HostOpenDisplay(int width, int height) {
-    if (!HostHasVideo() || g_host.renderer != nullptr) return false;
+    if (!HostHasVideo()) return false;
+    // A second device (the game retries with other vertex processing) reuses
+    // the display already taken.
+    if (g_host.renderer != nullptr) return width == g_host.frameWidth && height == g_host.frameHeight;
     if (g_host.window == nullptr && !HostCreateWindow(0, 0, width, height)) return false;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     // Made before the screen is taken: a renderer may recreate the window,

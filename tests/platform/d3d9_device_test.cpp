@@ -32,13 +32,7 @@ TEST_F(Direct3DTest, CreateDeviceRefusesAnythingButOneFullScreenXrgbBuffer) {
         {"absurd height", [](D3DPRESENT_PARAMETERS& p) { p.BackBufferHeight = 1u << 20; }},
     };
     for (const Case& c : cases) {
-        D3DPRESENT_PARAMETERS params = [] {
-            D3DPRESENT_PARAMETERS p{};
-            p.BackBufferWidth = 640;
-            p.BackBufferHeight = 480;
-            p.BackBufferFormat = D3DFMT_X8R8G8B8;
-            return p;
-        }();
+        D3DPRESENT_PARAMETERS params = GameParameters();
         c.change(params);
         // Any non-null value, to see that a refusal clears it.
         IDirect3DDevice9* device = reinterpret_cast<IDirect3DDevice9*>(&params);
@@ -47,10 +41,8 @@ TEST_F(Direct3DTest, CreateDeviceRefusesAnythingButOneFullScreenXrgbBuffer) {
             << c.what;
         EXPECT_EQ(device, nullptr) << c.what;
     }
-    D3DPRESENT_PARAMETERS zeroCount{};
-    zeroCount.BackBufferWidth = 640;
-    zeroCount.BackBufferHeight = 480;
-    zeroCount.BackBufferFormat = D3DFMT_X8R8G8B8;
+    D3DPRESENT_PARAMETERS zeroCount = GameParameters();
+    zeroCount.BackBufferCount = 0;
     IDirect3DDevice9* device = nullptr;
     EXPECT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr, 0, &zeroCount, &device),
               D3DERR_INVALIDCALL);
@@ -67,11 +59,7 @@ TEST_F(Direct3DTest, CreateDeviceFailsWhenTheHostHasNoDisplay) {
     fake_host::SetDisplayAvailable(false);
     IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
     ASSERT_NE(d3d, nullptr);
-    D3DPRESENT_PARAMETERS params{};
-    params.BackBufferWidth = 640;
-    params.BackBufferHeight = 480;
-    params.BackBufferFormat = D3DFMT_X8R8G8B8;
-    params.BackBufferCount = 1;
+    D3DPRESENT_PARAMETERS params = GameParameters();
     IDirect3DDevice9* device = nullptr;
     EXPECT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, FocusWindowStandIn(),
                                 D3DCREATE_HARDWARE_VERTEXPROCESSING, &params, &device),
@@ -83,10 +71,7 @@ TEST_F(Direct3DTest, CreateDeviceFailsWhenTheHostHasNoDisplay) {
 TEST_F(Direct3DTest, TheDeviceKeepsItsDirect3DObjectAlive) {
     IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
     ASSERT_NE(d3d, nullptr);
-    D3DPRESENT_PARAMETERS params{};
-    params.BackBufferWidth = 640;
-    params.BackBufferHeight = 480;
-    params.BackBufferFormat = D3DFMT_X8R8G8B8;
+    D3DPRESENT_PARAMETERS params = GameParameters();
     IDirect3DDevice9* device = nullptr;
     ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, FocusWindowStandIn(), 0, &params, &device),
               D3D_OK);

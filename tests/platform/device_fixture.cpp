@@ -14,7 +14,7 @@ char g_focusWindowIdentity;
 
 HWND FocusWindowStandIn() { return reinterpret_cast<HWND>(&g_focusWindowIdentity); }
 
-D3DPRESENT_PARAMETERS DeviceTest::GameParameters() {
+D3DPRESENT_PARAMETERS GameParameters() {
     D3DPRESENT_PARAMETERS params{};
     params.BackBufferWidth = kScreenWidth;
     params.BackBufferHeight = kScreenHeight;

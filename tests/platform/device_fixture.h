@@ -18,12 +18,15 @@ class DeviceTest : public ::testing::Test {
     // w x h texture with the given 0xAARRGGBB texels, rows top-down.
     IDirect3DTexture9* MakeTexture(int width, int height, D3DFORMAT format,
                                    const std::vector<uint32_t>& texels);
-    static D3DPRESENT_PARAMETERS GameParameters();
 
     IDirect3D9* d3d_ = nullptr;
     IDirect3DDevice9* device_ = nullptr;
     std::vector<IDirect3DTexture9*> textures_;
 };
+
+// The parameters the game creates its device with: one 640 x 480 XRGB
+// back buffer, full screen.
+D3DPRESENT_PARAMETERS GameParameters();
 
 // Stands in for the game window: CreateDevice only asks for a non-null one.
 HWND FocusWindowStandIn();

@@ -69,14 +69,19 @@ TEST(DecodeDib, ReadsEachDepthWithItsPackingAndPadding) {
     }
 }
 
-TEST(DecodeDib, SkipsTheOptionalTableOfA24BitBitmap) {
+DibSpec OnePixel(int bitsPerPixel, std::vector<uint32_t> palette, uint32_t pixel) {
     DibSpec spec;
     spec.width = 1;
     spec.height = 1;
-    spec.palette = {0x123456, 0x654321};
-    spec.colorsUsed = 2;
-    spec.pixels = {0xABCDEF};
-    const std::vector<uint8_t> bytes = EncodeDib(spec);
+    spec.bitsPerPixel = bitsPerPixel;
+    spec.colorsUsed = static_cast<uint32_t>(palette.size());
+    spec.palette = std::move(palette);
+    spec.pixels = {pixel};
+    return spec;
+}
+
+TEST(DecodeDib, SkipsTheOptionalTableOfA24BitBitmap) {
+    const std::vector<uint8_t> bytes = EncodeDib(OnePixel(24, {0x123456, 0x654321}, 0xABCDEF));
     DibImage image;
     ASSERT_TRUE(DecodeDib(bytes.data(), bytes.size(), &image));
     EXPECT_EQ(image.pixels.at(0), kOpaque | 0xABCDEF);
@@ -124,14 +129,7 @@ TEST(DecodeDib, RefusesMalformedBitmaps) {
 }
 
 TEST(DecodeDib, RefusesAPixelNamingAColourPastTheTable) {
-    DibSpec spec;
-    spec.width = 1;
-    spec.height = 1;
-    spec.bitsPerPixel = 8;
-    spec.palette = {0x000000, 0xFFFFFF};
-    spec.colorsUsed = 2;
-    spec.pixels = {2};
-    const std::vector<uint8_t> bytes = EncodeDib(spec);
+    const std::vector<uint8_t> bytes = EncodeDib(OnePixel(8, {0x000000, 0xFFFFFF}, 2));
     DibImage image;
     EXPECT_FALSE(DecodeDib(bytes.data(), bytes.size(), &image));
 }
