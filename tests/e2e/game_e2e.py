@@ -84,7 +84,11 @@ def case_walk_and_jump(exe):
             print(f"{key}: moved {moved:+d} px")
             x = box[0]
 
-        game.tap("x")
+        # A press as a person makes it, held for a few frames: the player polls
+        # the key state once a frame.
+        game.key_down("x")
+        time.sleep(0.1)
+        game.key_up("x")
         highest = start[1]
         deadline = time.monotonic() + 0.9
         while time.monotonic() < deadline:

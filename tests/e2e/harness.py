@@ -39,7 +39,7 @@ class Screen:
 
     def capture(self):
         """The root window as rows of (r, g, b) tuples."""
-        ppm = subprocess.run(["import", "-display", self.display, "-window", "root", "ppm:-"],
+        ppm = subprocess.run(["import", "-display", self.display, "-window", "root", "-depth", "8", "ppm:-"],
                              check=True, capture_output=True).stdout
         return Picture.from_ppm(ppm)
 
