@@ -70,6 +70,23 @@ bool TakeScreen(int width, int height) {
     return SDL_SetWindowFullscreen(g_host.window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
 }
 
+// Starts SDL's video on a display a person can see. Left to itself SDL falls
+// back to its offscreen driver when no display answers, and the game would
+// run unseen; an SDL_VIDEODRIVER the user set is honoured as it is. Drivers
+// whose display variable is unset are not tried, so their libraries print
+// nothing.
+bool StartVideoOnADisplay() {
+    if (std::getenv("SDL_VIDEODRIVER") != nullptr) return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    const char* const candidates[][2] = {{"x11", "DISPLAY"}, {"wayland", "WAYLAND_DISPLAY"}};
+    for (const auto& [driver, variable] : candidates) {
+        if (std::getenv(variable) == nullptr) continue;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "kmsdrm");  // a console without a desktop
+    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
 SDL_Renderer* MakeRenderer() {
     SDL_Renderer* renderer = SDL_CreateRenderer(g_host.window, -1, SDL_RENDERER_PRESENTVSYNC);
     if (renderer == nullptr) renderer = SDL_CreateRenderer(g_host.window, -1, SDL_RENDERER_SOFTWARE);
@@ -80,7 +97,7 @@ SDL_Renderer* MakeRenderer() {
 
 bool HostHasVideo() {
     if (g_host.video == VideoState::Untried) {
-        const bool up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        const bool up = StartVideoOnADisplay();
         g_host.video = up ? VideoState::Up : VideoState::Unavailable;
         if (up) std::atexit(SDL_Quit);
     }
