@@ -41,6 +41,14 @@ void DrawTexture(IDirect3DTexture9* texture, const RECT& source, float screenX, 
     g_sprite->Draw(texture, &source, nullptr, &position, kUnmodulated);
 }
 
+// Sprites show their texels 1:1; filtering would blend neighbouring texels
+// wherever a driver's sampling lands off the texel centres. Begin has just set
+// its own states, and End restores what was there before.
+void UsePointSampling() {
+    g_device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+    g_device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+}
+
 }  // namespace
 
 bool RenderFrame() {
@@ -50,6 +58,7 @@ bool RenderFrame() {
     g_device->Clear(0, nullptr, D3DCLEAR_TARGET, kClearColor, 1.0f, 0);
     g_device->BeginScene();
     const bool batchOpen = g_sprite && SUCCEEDED(g_sprite->Begin(D3DXSPRITE_ALPHABLEND));
+    if (batchOpen) UsePointSampling();
     UpdatePlayfield();
     DrawMaskStrips();
     if (batchOpen) g_sprite->End();

@@ -27,6 +27,9 @@ enum D3DSWAPEFFECT { D3DSWAPEFFECT_DISCARD = 1, D3DSWAPEFFECT_FLIP = 2, D3DSWAPE
 enum D3DPOOL { D3DPOOL_DEFAULT = 0, D3DPOOL_MANAGED = 1, D3DPOOL_SYSTEMMEM = 2 };
 enum D3DRESOURCETYPE { D3DRTYPE_SURFACE = 1, D3DRTYPE_TEXTURE = 3 };
 
+enum D3DSAMPLERSTATETYPE { D3DSAMP_MAGFILTER = 5, D3DSAMP_MINFILTER = 6, D3DSAMP_MIPFILTER = 7 };
+enum D3DTEXTUREFILTERTYPE { D3DTEXF_NONE = 0, D3DTEXF_POINT = 1, D3DTEXF_LINEAR = 2 };
+
 #define D3DCREATE_SOFTWARE_VERTEXPROCESSING 0x00000020u
 #define D3DCREATE_HARDWARE_VERTEXPROCESSING 0x00000040u
 #define D3DPRESENT_INTERVAL_DEFAULT 0x00000000u
@@ -108,6 +111,9 @@ struct IDirect3DDevice9 : IUnknown {
     // display has one.
     virtual HRESULT Present(const RECT* sourceRect, const RECT* destRect, HWND destWindow,
                             const RGNDATA* dirtyRegion) = 0;
+    // The software device always samples texels 1:1 without filtering, so
+    // sampler states are accepted and have no further effect.
+    virtual HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) = 0;
     // Lost-device protocol. The software device is never lost, so these
     // report D3D_OK; they exist so the same game source recovers on Windows.
     virtual HRESULT TestCooperativeLevel() = 0;

@@ -76,6 +76,7 @@ HRESULT SoftwareDevice::Present(const RECT*, const RECT*, HWND, const RGNDATA*) 
 }
 
 // The software device is never lost.
+HRESULT SoftwareDevice::SetSamplerState(DWORD, D3DSAMPLERSTATETYPE, DWORD) { return D3D_OK; }
 HRESULT SoftwareDevice::TestCooperativeLevel() { return D3D_OK; }
 HRESULT SoftwareDevice::Reset(D3DPRESENT_PARAMETERS*) { return D3D_OK; }
 

@@ -30,6 +30,7 @@ class SoftwareDevice final : public IDirect3DDevice9 {
     HRESULT EndScene() override;
     HRESULT Present(const RECT* sourceRect, const RECT* destRect, HWND destWindow,
                     const RGNDATA* dirtyRegion) override;
+    HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) override;
     HRESULT TestCooperativeLevel() override;
     HRESULT Reset(D3DPRESENT_PARAMETERS* presentParams) override;
 
