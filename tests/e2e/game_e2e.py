@@ -7,6 +7,7 @@ import os
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 
 from harness import SCREEN_H, SCREEN_W, Screen, running_game
@@ -15,6 +16,9 @@ BLACK = (0, 0, 0)
 DEEP_BLUE = (32, 0, 176)           # the floor's solid band, screen y 401-463
 FIGURE_ONLY = [(255, 216, 160), (96, 208, 224)]  # skin and light cyan: only the player has them
 FLOOR_TOP = 368                    # the standing player's top edge
+STRIPE_ROW_Y = 32 + 192            # screen y of a stripe row
+STRIPE_A, STRIPE_B = (64, 64, 255), (176, 176, 176)
+SAMPLE_RATE = 44100                # what the kit hands the device: 16-bit stereo
 
 
 def mask_is_black(picture):
@@ -37,6 +41,11 @@ def case_startup_and_escape(exe):
         box = player_box(picture)
         assert box and 64 <= box[0] and box[2] < 128 and FLOOR_TOP <= box[1] and box[3] <= 431, box
         print("first frame: black mask strips, the floor, the player standing at the left end", box)
+        # Image row 192 is blue in frame A and grey in frame B: the stripes
+        # change colour every half second.
+        for color in (STRIPE_A, STRIPE_B, STRIPE_A):
+            game.wait_for(lambda p: p.pixel(300, STRIPE_ROW_Y) == color, timeout=3, what=f"stripe colour {color}")
+        print("the stripes alternate between the two background frames")
         game.tap("Escape")
         code = game.wait_exit()
         assert code == 0, f"exit code {code}"
@@ -99,6 +108,83 @@ def case_walk_and_jump(exe):
         assert start[1] - highest > 40, f"X: rose only {start[1] - highest} px"
         assert landed[3] == start[3], f"X: did not come back to the floor {landed}"
         print(f"X: rose {start[1] - highest} px and landed back on the floor")
+        game.tap("Escape")
+        assert game.wait_exit() == 0
+
+
+def recorded_frames(path):
+    """The left channel of SDL's disk-audio recording so far."""
+    with open(path, "rb") as f:
+        data = f.read()
+    data = data[:len(data) // 4 * 4]
+    return memoryview(data).cast("h")[::2]
+
+
+def sounding_spans(samples, quiet_frames=SAMPLE_RATE // 50):
+    """(first, last) frame of each stretch of sound, split at 20 ms of silence."""
+    spans, start, last = [], None, None
+    for i, value in enumerate(samples):
+        if value != 0:
+            if start is None or i - last > quiet_frames:
+                if start is not None:
+                    spans.append((start, last))
+                start = i
+            last = i
+    if start is not None:
+        spans.append((start, last))
+    return spans
+
+
+def case_landing_sound(exe):
+    with running_game(exe, extra_env={"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": "sound.raw"}) as game:
+        game.focus()
+        game.wait_for(floor_shown, what="the first frame")
+        time.sleep(0.5)
+        recording = os.path.join(game.workdir, "sound.raw")
+        before = recorded_frames(recording)
+        assert len(before) > SAMPLE_RATE // 10 and not any(before), "silent before the jump (no bgm.mp3)"
+        for jump in range(2):
+            game.key_down("x")
+            time.sleep(0.1)
+            game.key_up("x")
+            time.sleep(1.2)  # 43 frames in the air, then the 123 ms sound
+        spans = sounding_spans(recorded_frames(recording))
+        assert len(spans) == 2, f"expected one landing sound per jump, heard {spans}"
+        for first, last in spans:
+            length_ms = (last - first) * 1000 / SAMPLE_RATE
+            # Two bursts within 123 ms; the quiet tail between them is shorter than 20 ms.
+            assert 80 < length_ms < 140, f"landing sound lasted {length_ms:.0f} ms"
+        print("one landing sound per jump:", [(round(a / SAMPLE_RATE, 2), round(b / SAMPLE_RATE, 2)) for a, b in spans])
+        game.tap("Escape")
+        assert game.wait_exit() == 0
+
+
+def longest_silence(samples):
+    longest = run = 0
+    for value in samples:
+        run = run + 1 if value == 0 else 0
+        longest = max(longest, run)
+    return longest
+
+
+def case_music(exe):
+    # The music is looked for in the working directory, not beside the executable.
+    workdir = tempfile.mkdtemp(prefix="sprite-demo-music-")
+    wav = os.path.join(workdir, "tone.wav")
+    subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", wav, "synth", "0.5", "sine", "440", "gain", "-6"],
+                   check=True, capture_output=True)
+    subprocess.run(["lame", "--quiet", wav, os.path.join(workdir, "bgm.mp3")], check=True)
+    with running_game(exe, workdir=workdir,
+                      extra_env={"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": "music.raw"}) as game:
+        game.focus()
+        game.wait_for(floor_shown, what="the first frame")
+        time.sleep(2.5)  # five passes of the half-second tone
+        samples = recorded_frames(os.path.join(workdir, "music.raw"))
+        tail = samples[SAMPLE_RATE // 2:]
+        assert len(tail) > SAMPLE_RATE, "recording too short"
+        quiet = longest_silence(tail)
+        assert quiet < SAMPLE_RATE // 100, f"a gap of {quiet} frames in the looping music"
+        print(f"bgm.mp3 loops from the working directory: {len(tail) / SAMPLE_RATE:.1f} s without a gap")
         game.tap("Escape")
         assert game.wait_exit() == 0
 
