@@ -64,7 +64,8 @@ def case_terminate_request(exe):
 
 
 def case_no_display(exe):
-    env = {"PATH": os.environ.get("PATH", ""), "SDL_AUDIODRIVER": "dummy", "DISPLAY": ":9999"}
+    env = {**{k: v for k, v in os.environ.items() if k.endswith("SAN_OPTIONS")},
+           "PATH": os.environ.get("PATH", ""), "SDL_AUDIODRIVER": "dummy", "DISPLAY": ":9999"}
     result = subprocess.run([exe], env=env, capture_output=True, text=True, timeout=30)
     lines = result.stderr.splitlines()
     assert result.returncode == 1, f"exit code {result.returncode}"

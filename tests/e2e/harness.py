@@ -105,7 +105,9 @@ class Game:
     def __init__(self, executable, screen, workdir=None, extra_env=None):
         self.screen = screen
         self.workdir = workdir or tempfile.mkdtemp(prefix="sprite-demo-")
-        env = {"PATH": os.environ.get("PATH", ""), "SDL_AUDIODRIVER": "dummy", **screen.env(), **(extra_env or {})}
+        sanitizer_options = {k: v for k, v in os.environ.items() if k.endswith("SAN_OPTIONS")}
+        env = {"PATH": os.environ.get("PATH", ""), "SDL_AUDIODRIVER": "dummy", **sanitizer_options, **screen.env(),
+               **(extra_env or {})}
         self.stderr_path = os.path.join(self.workdir, "stderr.txt")
         self.process = subprocess.Popen([executable], cwd=self.workdir, env=env,
                                         stdout=subprocess.DEVNULL, stderr=open(self.stderr_path, "w"))

@@ -33,6 +33,8 @@ const Direction kRight = {"right", VK_RIGHT, VK_LEFT, 0.0f,       +1.0f,     {64
 const Direction kLeft = {"left",     VK_LEFT,    VK_RIGHT,   448.0f,     -1.0f,     {640, 448}, {512, 448},
                          {448, 448}, {384, 448}, {320, 448}, Left};
 
+void PrintTo(const Direction& d, std::ostream* os) { *os << d.name; }
+
 class WalkTest : public GameTest, public ::testing::WithParamInterface<Direction> {};
 
 // Cells expected on each frame of a held walk: standing until the first step
