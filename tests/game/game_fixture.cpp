@@ -78,6 +78,10 @@ uint32_t BackgroundTexel(int x, int y, uint8_t tag) {
     return (static_cast<uint32_t>(x & 0xFF) << 16) | (static_cast<uint32_t>(y & 0xFF) << 8) | tag;
 }
 
+std::ostream& operator<<(std::ostream& os, const Cell& cell) { return os << "(" << cell.x << ", " << cell.y << ")"; }
+
+Cell ShownCell() { return {g_player.srcX, g_player.srcY}; }
+
 void InstallFixtureResources(bool withPlayer) {
     static ResourceEntry entries[4];
     const FixtureBitmaps& b = Bitmaps();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <vector>
 
 #include "fake_host.h"
@@ -29,6 +30,16 @@ constexpr int kFigureLeft = 10, kFigureRight = 51, kFigureTop = 16;
 // ... and a cell that is opaque all over.
 constexpr int kSolidCellX = 128;
 constexpr uint32_t kSolidCellColor = 0x00305070;
+
+// A sprite-sheet cell as the tests compare and print it.
+struct Cell {
+    int x, y;
+    bool operator==(const Cell& o) const { return x == o.x && y == o.y; }
+    bool operator!=(const Cell& o) const { return !(*this == o); }
+};
+std::ostream& operator<<(std::ostream& os, const Cell& cell);
+// The cell the player shows now.
+Cell ShownCell();
 
 // Installs the fixture bitmaps under the game's resource names; `withPlayer`
 // false leaves the sprite sheet out.

@@ -12,13 +12,6 @@ using namespace game_test;
 
 namespace {
 
-struct Cell {
-    int x, y;
-    bool operator==(const Cell& o) const { return x == o.x && y == o.y; }
-    bool operator!=(const Cell& o) const { return !(*this == o); }
-};
-std::ostream& operator<<(std::ostream& os, const Cell& c) { return os << "(" << c.x << ", " << c.y << ")"; }
-Cell ShownCell() { return {g_player.srcX, g_player.srcY}; }
 
 const std::vector<float> kRiseFromFloor = {370, 360, 352, 344, 336, 328, 322, 316, 310, 304,
                                            300, 296, 292, 290, 288, 286, 284, 282, 282, 282};

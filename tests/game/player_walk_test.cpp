@@ -10,13 +10,6 @@ using namespace game_test;
 
 namespace {
 
-struct Cell {
-    int x, y;
-    bool operator==(const Cell& o) const { return x == o.x && y == o.y; }
-    bool operator!=(const Cell& o) const { return !(*this == o); }
-};
-std::ostream& operator<<(std::ostream& os, const Cell& c) { return os << "(" << c.x << ", " << c.y << ")"; }
-Cell ShownCell() { return {g_player.srcX, g_player.srcY}; }
 
 // One walking direction, everything the tests need to mirror a case.
 struct Direction {
