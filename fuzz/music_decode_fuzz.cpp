@@ -1,0 +1,64 @@
+// Fuzzes the music path as KitPlayMusic takes it: format recognition from
+// the content, then decoding through the real backend (libmpg123 for MPEG,
+// the WAVE decoder for RIFF), including one rewind as looping does.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "mp3_decoder.h"
+#include "music_format.h"
+#include "wave_decode.h"
+
+namespace {
+
+constexpr size_t kFramesPerRead = 1152;  // one MPEG-1 layer III frame
+constexpr int kMaxChannels = 2;
+// A bound on the decoding per input, so that a long valid stream costs time
+// in proportion to the input, never a hang.
+constexpr size_t kMaxReads = 4096;
+
+void DecodeMpeg(const std::vector<uint8_t>& bytes) {
+    int rate = 0;
+    int channels = 0;
+    Mp3Decoder* decoder = Mp3Open(bytes.data(), bytes.size(), &rate, &channels);
+    if (decoder == nullptr) return;
+    if (channels < 1 || channels > kMaxChannels || rate <= 0) __builtin_trap();
+    std::vector<int16_t> samples(kFramesPerRead * kMaxChannels);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t reads = 0; reads < kMaxReads; ++reads) {
+            const size_t got = Mp3Read(decoder, samples.data(), kFramesPerRead);
+            if (got > kFramesPerRead) __builtin_trap();
+            if (got == 0) break;
+        }
+        if (!Mp3Rewind(decoder)) break;
+    }
+    Mp3Close(decoder);
+}
+
+void DecodeRiffWave(const std::vector<uint8_t>& bytes) {
+    WaveView wave{};
+    if (!DecodeWave(bytes.data(), bytes.size(), &wave)) return;
+    int16_t out[kFramesPerRead * kMaxChannels];
+    for (size_t first = 0; first < wave.frames; first += kFramesPerRead) {
+        const size_t frames = wave.frames - first < kFramesPerRead ? wave.frames - first : kFramesPerRead;
+        ConvertWaveFrames(wave, first, frames, out);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::vector<uint8_t> bytes(data, data + size);
+    if (SkipId3v2Tags(bytes.data(), bytes.size()) > bytes.size()) __builtin_trap();
+    switch (DetectMusicFormat(bytes.data(), bytes.size())) {
+    case MusicFormat::Mpeg:
+        DecodeMpeg(bytes);
+        break;
+    case MusicFormat::Wave:
+        DecodeRiffWave(bytes);
+        break;
+    case MusicFormat::Unknown:
+        break;
+    }
+    return 0;
+}
