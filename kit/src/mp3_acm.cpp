@@ -2,7 +2,9 @@
 // compression manager), so the executable ships no decoder of its own. The
 // codec needs the stream's format up front, so the first MPEG audio frame is
 // found and read here; the codec does the rest, including resynchronising on
-// damaged frames.
+// damaged frames. A LAME info tag in the first frame tells the encoder's delay
+// and padding; those and the codec's own delay are trimmed, so a looped track
+// joins without a pause.
 #include "mp3_decoder.h"
 
 #include <windows.h>
@@ -10,6 +12,7 @@
 #include <msacm.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -31,6 +34,16 @@ constexpr int kBitrateFree = 0;
 constexpr int kBitrateBad = 15;
 constexpr int kSampleRateReserved = 3;
 constexpr int kChannelModeMono = 3;
+constexpr uint8_t kProtectionAbsentBit = 0x01;  // clear: a 16-bit CRC follows the header
+constexpr size_t kHeaderCrcBytes = 2;
+constexpr int kSamplesPerFrameMpeg1 = 1152;
+constexpr int kSamplesPerFrameMpeg2 = 576;  // MPEG-2 and 2.5, layer III
+// Layer III side information, which comes before the frame's main data (and
+// before an info tag, which takes the place of the main data).
+constexpr size_t kSideInfoBytesMpeg1Mono = 17;
+constexpr size_t kSideInfoBytesMpeg1Stereo = 32;
+constexpr size_t kSideInfoBytesMpeg2Mono = 9;
+constexpr size_t kSideInfoBytesMpeg2Stereo = 17;
 
 constexpr int kBitrateKbpsMpeg1[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
 constexpr int kBitrateKbpsMpeg2[16] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0};
@@ -50,6 +63,30 @@ constexpr size_t kFramesPerConversion = 4;
 constexpr size_t kInputBytes = kMaxFrameBytes * kFramesPerConversion;
 // The codec's decoding delay that MPEGLAYER3WAVEFORMAT announces.
 constexpr WORD kCodecDelayFrames = 1393;
+// What the codec actually puts before the first encoded sample: the layer III
+// synthesis filter's delay, measured by decoding lame-encoded tones and lining
+// them up with libmpg123's gapless output of the same files.
+constexpr size_t kCodecOutputDelayFrames = 529;
+
+// The Xing/Info tag: its id, 32-bit flags, then the fields the flags announce.
+constexpr size_t kInfoTagIdBytes = 4;
+constexpr size_t kInfoTagFlagsBytes = 4;
+constexpr uint32_t kInfoTagHasFrames = 0x1;
+constexpr uint32_t kInfoTagHasBytes = 0x2;
+constexpr uint32_t kInfoTagHasToc = 0x4;
+constexpr uint32_t kInfoTagHasQuality = 0x8;
+constexpr size_t kInfoTagFieldBytes = 4;  // frames, bytes and quality each
+constexpr size_t kInfoTagTocBytes = 100;
+// The LAME extension right after it: encoder version (9), revision (1),
+// lowpass (1), replay gain (8), flags (1), bitrate (1), then the encoder
+// delay and padding as two 12-bit numbers in 3 bytes; it closes with a CRC-16
+// of the whole frame up to that CRC.
+constexpr size_t kLameDelayPaddingOffset = 21;
+constexpr size_t kLameTagCrcOffset = 34;
+constexpr size_t kLameExtensionBytes = 36;
+constexpr uint16_t kLameCrcPolynomialReflected = 0xA001;
+constexpr int kTwelveBitsMask = 0xFFF;
+constexpr int kNibbleBits = 4;
 constexpr WORD kPcmBitsPerSample = 16;
 // Conversions in a row that consume no input before the rest of the current
 // frame is skipped; keeps undecodable data from stalling the reader.
@@ -60,6 +97,8 @@ struct FrameHeader {
     int sampleRate;
     int channels;
     int bitrateKbps;
+    int samplesPerFrame;
+    size_t sideInfoBytes;  // including the header's CRC when there is one
     size_t bytes;
 };
 
@@ -82,6 +121,11 @@ bool ParseFrameHeader(const uint8_t* p, FrameHeader* header) {
     }
     header->channels = channelMode == kChannelModeMono ? 1 : 2;
     header->bitrateKbps = mpeg1 ? kBitrateKbpsMpeg1[bitrateIndex] : kBitrateKbpsMpeg2[bitrateIndex];
+    header->samplesPerFrame = mpeg1 ? kSamplesPerFrameMpeg1 : kSamplesPerFrameMpeg2;
+    const bool mono = header->channels == 1;
+    header->sideInfoBytes = mpeg1 ? (mono ? kSideInfoBytesMpeg1Mono : kSideInfoBytesMpeg1Stereo)
+                                  : (mono ? kSideInfoBytesMpeg2Mono : kSideInfoBytesMpeg2Stereo);
+    if (!(p[1] & kProtectionAbsentBit)) header->sideInfoBytes += kHeaderCrcBytes;
     const int slotFactor = mpeg1 ? kSlotFactorMpeg1 : kSlotFactorMpeg2;
     header->bytes = static_cast<size_t>(slotFactor * header->bitrateKbps * kBitsPerKilobit / header->sampleRate + padding);
     return true;
@@ -129,6 +173,64 @@ bool FindFirstFrame(const uint8_t* data, size_t begin, size_t end, size_t* offse
     return false;
 }
 
+uint32_t ReadBigEndian32(const uint8_t* p) {
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+uint16_t LameTagCrc(const uint8_t* p, size_t bytes) {
+    uint16_t crc = 0;
+    for (size_t i = 0; i < bytes; ++i) {
+        crc ^= p[i];
+        for (int bit = 0; bit < kBitsPerByte; ++bit) {
+            crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ kLameCrcPolynomialReflected)
+                            : static_cast<uint16_t>(crc >> 1);
+        }
+    }
+    return crc;
+}
+
+// Which decoded frames of the stream are the encoded ones.
+struct EncodedSpan {
+    size_t skipFrames = 0;        // the encoder's and the codec's delay
+    size_t frames = SIZE_MAX;     // SIZE_MAX: up to the end of the data
+};
+
+// True when the frame at `frame` (`bytes` of it in the data) carries a
+// Xing/Info tag instead of audio. With a LAME extension whose CRC holds, also
+// gives where the encoded samples lie; otherwise the span stays whole.
+bool ReadInfoTag(const uint8_t* frame, size_t bytes, const FrameHeader& header, EncodedSpan* span) {
+    const size_t tag = kFrameHeaderBytes + header.sideInfoBytes;
+    if (header.bytes > bytes || tag + kInfoTagIdBytes + kInfoTagFlagsBytes > header.bytes) return false;
+    if (std::memcmp(frame + tag, "Xing", kInfoTagIdBytes) != 0 && std::memcmp(frame + tag, "Info", kInfoTagIdBytes) != 0)
+        return false;
+
+    const uint32_t flags = ReadBigEndian32(frame + tag + kInfoTagIdBytes);
+    size_t field = tag + kInfoTagIdBytes + kInfoTagFlagsBytes;
+    size_t encodedFrames = 0;
+    const bool hasFrames = flags & kInfoTagHasFrames;
+    if (hasFrames) {
+        if (field + kInfoTagFieldBytes > header.bytes) return true;
+        encodedFrames = ReadBigEndian32(frame + field);
+        field += kInfoTagFieldBytes;
+    }
+    if (flags & kInfoTagHasBytes) field += kInfoTagFieldBytes;
+    if (flags & kInfoTagHasToc) field += kInfoTagTocBytes;
+    if (flags & kInfoTagHasQuality) field += kInfoTagFieldBytes;
+
+    const size_t lame = field;
+    if (lame + kLameExtensionBytes > header.bytes) return true;
+    const uint8_t* crc = frame + lame + kLameTagCrcOffset;
+    if (LameTagCrc(frame, lame + kLameTagCrcOffset) != ((crc[0] << kBitsPerByte) | crc[1])) return true;
+    const uint8_t* gap = frame + lame + kLameDelayPaddingOffset;
+    const size_t delay = static_cast<size_t>((gap[0] << kNibbleBits) | (gap[1] >> kNibbleBits));
+    const size_t padding = static_cast<size_t>(((gap[1] << kBitsPerByte) | gap[2]) & kTwelveBitsMask);
+
+    span->skipFrames = delay + kCodecOutputDelayFrames;
+    const size_t decodedFrames = static_cast<size_t>(encodedFrames) * static_cast<size_t>(header.samplesPerFrame);
+    if (hasFrames && decodedFrames > delay + padding) span->frames = decodedFrames - delay - padding;
+    return true;
+}
+
 }  // namespace
 
 struct Mp3Decoder {
@@ -137,6 +239,9 @@ struct Mp3Decoder {
     size_t firstFrame = 0;
     size_t cursor = 0;
     int channels = 0;
+    EncodedSpan span;
+    size_t skipLeft = 0;      // decoded frames still to drop before the first encoded one
+    size_t framesLeft = 0;    // encoded frames still to hand out in this pass
     bool startPending = true;
     int stalledConversions = 0;
 
@@ -209,6 +314,13 @@ Mp3Decoder* Mp3Open(const uint8_t* data, size_t size, int* sampleRate, int* chan
     size_t firstFrame = 0;
     FrameHeader first{};
     if (!FindFirstFrame(data, begin, end, &firstFrame, &first)) return nullptr;
+    // An info frame holds no audio: the codec starts at the frame after it,
+    // which FindFirstFrame has seen to follow with the same format.
+    EncodedSpan span;
+    if (ReadInfoTag(data + firstFrame, end - firstFrame, first, &span)) {
+        firstFrame += first.bytes;
+        if (firstFrame + kFrameHeaderBytes > end || !ParseFrameHeader(data + firstFrame, &first)) return nullptr;
+    }
 
     MPEGLAYER3WAVEFORMAT mp3{};
     mp3.wfx.wFormatTag = WAVE_FORMAT_MPEGLAYER3;
@@ -239,6 +351,9 @@ Mp3Decoder* Mp3Open(const uint8_t* data, size_t size, int* sampleRate, int* chan
     decoder->firstFrame = firstFrame;
     decoder->cursor = firstFrame;
     decoder->channels = first.channels;
+    decoder->span = span;
+    decoder->skipLeft = span.skipFrames;
+    decoder->framesLeft = span.frames;
 
     if (acmStreamOpen(&decoder->stream, nullptr, &mp3.wfx, &pcm, nullptr, 0, 0, 0) != MMSYSERR_NOERROR) {
         decoder->stream = nullptr;
@@ -276,19 +391,28 @@ Mp3Decoder* Mp3Open(const uint8_t* data, size_t size, int* sampleRate, int* chan
 
 // Called by the music stream from the worker (and KitPlayMusic's first fill),
 // under the kit's lock. Every conversion either consumes input or counts as a
-// stall, so one call ends after a bounded amount of work.
+// stall, and every step hands out, drops or converts, so one call ends after
+// a bounded amount of work.
 size_t Mp3Read(Mp3Decoder* decoder, int16_t* samples, size_t frames) {
     size_t written = 0;
-    while (written < frames) {
+    while (written < frames && decoder->framesLeft > 0) {
         if (decoder->pcmFrames == 0) {
             if (!ConvertNext(decoder)) break;
             continue;
         }
-        const size_t count = std::min(frames - written, decoder->pcmFrames);
+        if (decoder->skipLeft > 0) {
+            const size_t dropped = std::min(decoder->skipLeft, decoder->pcmFrames);
+            decoder->pcm += dropped * decoder->channels;
+            decoder->pcmFrames -= dropped;
+            decoder->skipLeft -= dropped;
+            continue;
+        }
+        const size_t count = std::min({frames - written, decoder->pcmFrames, decoder->framesLeft});
         const size_t values = count * decoder->channels;
         std::memcpy(samples + written * decoder->channels, decoder->pcm, values * sizeof(int16_t));
         decoder->pcm += values;
         decoder->pcmFrames -= count;
+        decoder->framesLeft -= count;
         written += count;
     }
     return written;
@@ -299,6 +423,8 @@ bool Mp3Rewind(Mp3Decoder* decoder) {
     acmStreamReset(decoder->stream, 0);
     decoder->cursor = decoder->firstFrame;
     decoder->pcmFrames = 0;
+    decoder->skipLeft = decoder->span.skipFrames;
+    decoder->framesLeft = decoder->span.frames;
     decoder->startPending = true;
     decoder->stalledConversions = 0;
     return true;
