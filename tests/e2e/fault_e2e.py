@@ -1,0 +1,150 @@
+"""Faults, end to end on the real Linux program: no audio device, hostile
+music files, and the process being stopped and continued.
+
+usage: fault_e2e.py SPRITE_DEMO FRAME_PACING CASE
+Each case prints what it checked and exits 0 when it passed."""
+
+import os
+import random
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+from harness import Game, Screen, running_game
+
+KIT_MAX_MUSIC_FILE_BYTES = 64 * 1024 * 1024  # KitMaxMusicFileBytes
+RUN_SECONDS = 4          # how long the game must keep running on a hostile file
+BLACK = (0, 0, 0)
+FRAMES_PER_SECOND = 60
+STOP_SECONDS = 3
+
+
+def first_frame_shown(picture):
+    return picture.pixel(10, 10) == BLACK and picture.pixel(300, 440) != BLACK
+
+
+def runs_then_escapes(exe, workdir=None, extra_env=None):
+    with running_game(exe, workdir=workdir, extra_env=extra_env) as game:
+        game.focus()
+        game.wait_for(first_frame_shown, timeout=20, what="the first frame")
+        time.sleep(RUN_SECONDS)
+        assert game.alive(), f"the game ended by itself with {game.process.returncode}: {game.stderr()}"
+        game.focus()
+        game.tap("Escape")
+        code = game.wait_exit()
+        assert code == 0, f"exit code {code}: {game.stderr()}"
+
+
+def mp3_tone(path, seconds):
+    wav = path + ".wav"
+    subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", str(seconds), "sine", "440"],
+                   check=True)
+    subprocess.run(["lame", "--quiet", wav, path], check=True)
+    os.remove(wav)
+
+
+def write_bytes(data):
+    def make(path):
+        with open(path, "wb") as f:
+            f.write(data)
+    return make
+
+
+def truncated_mp3(path):
+    mp3_tone(path, 2)
+    size = os.path.getsize(path)
+    os.truncate(path, size * 3 // 5 + 17)  # ends inside a frame
+
+
+def id3_only(path):
+    tag_size = 1000
+    synchsafe = bytes((tag_size >> shift) & 0x7F for shift in (21, 14, 7, 0))
+    write_bytes(b"ID3\x04\x00\x00" + synchsafe + bytes(tag_size))(path)
+
+
+def lying_wave(path):
+    # The RIFF and data sizes claim far more than the file holds.
+    fmt = struct.pack("<HHIIHH", 1, 2, 44100, 44100 * 4, 4, 16)
+    body = b"fmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", 0x7FFFFFF0) + bytes(64)
+    write_bytes(b"RIFF" + struct.pack("<I", 0xFFFFFFF0) + b"WAVE" + body)(path)
+
+
+def oversized(path):
+    with open(path, "wb"):
+        pass
+    os.truncate(path, KIT_MAX_MUSIC_FILE_BYTES + 1)  # sparse: no disk used
+
+
+HOSTILE_MUSIC = {
+    "empty": write_bytes(b""),
+    "id3-only": id3_only,
+    "truncated": truncated_mp3,
+    "random-bytes": write_bytes(random.Random(7).randbytes(200_000)),
+    "lying-wave": lying_wave,
+    "directory": os.mkdir,
+    "named-pipe": os.mkfifo,
+    "over-size-limit": oversized,
+}
+
+
+def case_hostile_music(exe, kind):
+    workdir = tempfile.mkdtemp(prefix="sprite-demo-fault-")
+    HOSTILE_MUSIC[kind](os.path.join(workdir, "bgm.mp3"))
+    runs_then_escapes(exe, workdir=workdir)
+    print(f"bgm.mp3 {kind}: ran {RUN_SECONDS} s, Escape gave exit code 0")
+
+
+def case_no_audio_device(exe):
+    runs_then_escapes(exe, extra_env={"SDL_AUDIODRIVER": "nonexistent"})
+    print(f"no audio device: ran {RUN_SECONDS} s silent, Escape gave exit code 0")
+
+
+def count_between(stamps, start, end):
+    return sum(1 for t in stamps if start <= t < end)
+
+
+def case_stop_and_continue(pacing_tool):
+    """Stopped for 3 s, the game comes back at its pace: the backlog beyond a
+    second is dropped, not rendered as a burst."""
+    screen = Screen()
+    workdir = tempfile.mkdtemp(prefix="sprite-demo-fault-")
+    stamps_path = os.path.join(workdir, "frames.txt")
+    run_seconds = 11
+    try:
+        env = {"PATH": os.environ.get("PATH", ""), "SDL_AUDIODRIVER": "dummy", **screen.env()}
+        tool = subprocess.Popen([pacing_tool, str(run_seconds), stamps_path], cwd=workdir, env=env,
+                                stdout=subprocess.DEVNULL)
+        time.sleep(3)
+        tool.send_signal(signal.SIGSTOP)
+        time.sleep(STOP_SECONDS)
+        tool.send_signal(signal.SIGCONT)
+        assert tool.wait(timeout=60) == 0, f"frame_pacing exit code {tool.returncode}"
+    finally:
+        screen.close()
+    with open(stamps_path) as f:
+        stamps = [int(line) / 1e9 for line in f]
+    gaps = [(b - a, b) for a, b in zip(stamps, stamps[1:])]
+    longest, resumed = max(gaps)
+    assert longest >= STOP_SECONDS - 0.5, f"the stop did not show: longest gap {longest:.3f} s"
+    # Generous bounds, for a slow and loaded machine: a burst of the stalled
+    # seconds would put about 3 x 60 frames into the first second.
+    first_second = count_between(stamps, resumed, resumed + 1)
+    next_two = count_between(stamps, resumed + 1, resumed + 3)
+    assert first_second <= 2 * FRAMES_PER_SECOND, f"{first_second} frames in the second after resuming"
+    assert FRAMES_PER_SECOND <= next_two <= 3 * FRAMES_PER_SECOND, f"{next_two} frames in the 2 s after that"
+    print(f"stopped {longest:.2f} s; then {first_second} frames in the first second, {next_two} in the next two")
+
+
+if __name__ == "__main__":
+    exe, pacing_tool, case = sys.argv[1], sys.argv[2], sys.argv[3]
+    if case == "no-audio-device":
+        case_no_audio_device(os.path.abspath(exe))
+    elif case == "stop-and-continue":
+        case_stop_and_continue(os.path.abspath(pacing_tool))
+    elif case.startswith("music-"):
+        case_hostile_music(os.path.abspath(exe), case[len("music-"):])
+    else:
+        sys.exit(f"unknown case {case}")

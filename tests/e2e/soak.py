@@ -1,0 +1,105 @@
+"""Soak: the real program played with random keys at the real pace for a
+while. It must not crash, its resident size must stay flat after the first
+seconds, and the landing sound must still play at the end (heard in SDL's
+disk-audio recording of what the kit sent to the device).
+
+usage: soak.py SPRITE_DEMO SECONDS      (600 for the full ten minutes)"""
+
+import os
+import random
+import sys
+import tempfile
+import time
+
+from harness import running_game
+
+WARM_UP_SECONDS = 10
+RSS_TOLERANCE_KB = 1024
+KEYS = ["h", "l", "Left", "Right", "x"]
+SAMPLE_RATE, CHANNELS, SAMPLE_BYTES = 44100, 2, 2
+LANDING_TONE_HZ = 880
+SOUNDING_LEVEL = 256
+SOUNDING_SHARE = 0.7  # of a window's samples, for it to be sounding throughout
+QUIET_BEFORE_LAST_JUMP = 2.5  # seconds with no key, so the last sound is the last jump's
+LAST_JUMP_LISTEN = 1.5        # the jump (43 frames) and its landing sound fit in this
+
+
+def resident_kb(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    raise AssertionError("no VmRSS")
+
+
+def tone_hz(samples):
+    """The frequency of what sounds in the recording (left channel), by zero
+    crossings in the 10 ms windows that are sounding throughout, so that the
+    silence between bursts does not count."""
+    left = samples[0::CHANNELS]
+    window = SAMPLE_RATE // 100
+    crossings = windows = 0
+    for start in range(0, len(left) - window, window):
+        part = left[start:start + window]
+        if sum(1 for s in part if abs(s) > SOUNDING_LEVEL) < window * SOUNDING_SHARE:
+            continue
+        crossings += sum(1 for a, b in zip(part, part[1:]) if (a < 0) != (b < 0))
+        windows += 1
+    return None if windows == 0 else crossings / 2 / (windows * window / SAMPLE_RATE)
+
+
+def main(exe, seconds):
+    workdir = tempfile.mkdtemp(prefix="sprite-demo-soak-")
+    recording = os.path.join(workdir, "device.raw")
+    rng = random.Random(int(os.environ.get("SOAK_SEED", "1")))
+    env = {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": recording}
+    with running_game(exe, workdir=workdir, extra_env=env) as game:
+        game.focus()
+        pid = game.process.pid
+        started = time.monotonic()
+        held = None
+        samples_kb = []
+        next_sample = started + WARM_UP_SECONDS
+        play_until = started + seconds - QUIET_BEFORE_LAST_JUMP - LAST_JUMP_LISTEN
+        while time.monotonic() < play_until:
+            assert game.alive(), f"the game ended with {game.process.returncode}: {game.stderr()}"
+            if held:
+                game.key_up(held)
+                held = None
+            if rng.random() < 0.8:
+                held = rng.choice(KEYS)
+                game.key_down(held)
+            time.sleep(rng.uniform(0.05, 1.0))
+            if time.monotonic() >= next_sample:
+                samples_kb.append(resident_kb(pid))
+                next_sample += 1
+        if held:
+            game.key_up(held)
+        samples_kb.append(resident_kb(pid))
+        time.sleep(QUIET_BEFORE_LAST_JUMP)
+        mark = os.path.getsize(recording)
+        game.key_down("x")
+        time.sleep(0.1)
+        game.key_up("x")
+        time.sleep(LAST_JUMP_LISTEN)
+        assert game.alive(), f"the game ended with {game.process.returncode}: {game.stderr()}"
+        with open(recording, "rb") as f:
+            f.seek(mark - mark % (CHANNELS * SAMPLE_BYTES))
+            tail = f.read()
+        game.tap("Escape")
+        code = game.wait_exit()
+        assert code == 0, f"exit code {code}"
+
+    growth = max(samples_kb) - min(samples_kb)
+    print(f"{seconds} s of random play; resident {min(samples_kb)}-{max(samples_kb)} kB after "
+          f"{WARM_UP_SECONDS} s ({len(samples_kb)} samples)")
+    assert growth <= RSS_TOLERANCE_KB, f"resident size moved by {growth} kB"
+    samples = memoryview(tail).cast("h")
+    heard = tone_hz(samples)
+    assert heard is not None, "the last landing made no sound"
+    assert abs(heard - LANDING_TONE_HZ) < LANDING_TONE_HZ * 0.1, f"the last sound was {heard:.0f} Hz, not the landing"
+    print(f"the last landing sounded at {heard:.0f} Hz; Escape gave exit code 0")
+
+
+if __name__ == "__main__":
+    main(os.path.abspath(sys.argv[1]), float(sys.argv[2]))
