@@ -226,8 +226,10 @@ bool ReadInfoTag(const uint8_t* frame, size_t bytes, const FrameHeader& header, 
     const size_t padding = static_cast<size_t>(((gap[1] << kBitsPerByte) | gap[2]) & kTwelveBitsMask);
 
     span->skipFrames = delay + kCodecOutputDelayFrames;
-    const size_t decodedFrames = static_cast<size_t>(encodedFrames) * static_cast<size_t>(header.samplesPerFrame);
-    if (hasFrames && decodedFrames > delay + padding) span->frames = decodedFrames - delay - padding;
+    const size_t samplesPerFrame = static_cast<size_t>(header.samplesPerFrame);
+    if (!hasFrames || encodedFrames > SIZE_MAX / samplesPerFrame) return true;  // 32-bit size_t: no wrap
+    const size_t decodedFrames = encodedFrames * samplesPerFrame;
+    if (decodedFrames > delay + padding) span->frames = decodedFrames - delay - padding;
     return true;
 }
 
