@@ -26,6 +26,10 @@ constexpr int kWorkerSliceFrames = 735;  // about one 17 ms worker period
 constexpr int kLoudSample = 2000;
 constexpr int kToneHz = 441;
 constexpr double kPitchTolerance = 0.03;
+// The tone is a square wave, which jumps across the quiet band in a sample:
+// it has no quiet run of its own, so any run at the loop point is delay or
+// padding left in (hundreds of frames). The leeway is for ringing at the join.
+constexpr size_t kLoopQuietFramesAllowed = 4;
 
 void StartKit() {
     KitTestShutdown();
@@ -113,9 +117,11 @@ CHECK_CASE(Mp3MusicPlaysThroughTheSystemCodecAndLoops) {
     CHECK(last > static_cast<size_t>(frames) * 9 / 10);  // still sounding in the third pass
     CHECK(Pitch(out, first, last) > kToneHz * (1.0 - kPitchTolerance));
     CHECK(Pitch(out, first, last) < kToneHz * (1.0 + kPitchTolerance));
-    // The loop point may leave only the codec's own delay and the encoder's
-    // padding as a pause: under 2 of its 1152-frame blocks at 44.1 kHz.
-    CHECK(LongestQuietRun(out, first, last) < 2 * 1152);
+    // The loops join gaplessly: lame's info tag gives the encoder's delay and
+    // padding, and those and the codec's delay are trimmed.
+    const size_t quiet = LongestQuietRun(out, first, last);
+    std::printf("  longest quiet run over three passes: %zu frames\n", quiet);
+    CHECK(quiet <= kLoopQuietFramesAllowed);
     KitTestShutdown();
 }
 

@@ -1,9 +1,11 @@
 #!/bin/sh
 # Encodes a test tone with lame: a square wave whose period is a whole number
 # of frames, so the decoded tone's frequency is known exactly (rate / period).
-# Usage: make_tone_mp3.sh OUT.mp3 RATE CHANNELS PERIOD_FRAMES SECONDS
+# TAG is "tagged" (lame's info frame with the encoder delay and padding, as
+# lame writes by default) or "untagged" (lame -t: audio frames only).
+# Usage: make_tone_mp3.sh OUT.mp3 RATE CHANNELS PERIOD_FRAMES SECONDS TAG
 set -eu
-out=$1 rate=$2 channels=$3 period_frames=$4 seconds=$5
+out=$1 rate=$2 channels=$3 period_frames=$4 seconds=$5 tag=$6
 half=$((period_frames / 2))
 raw=$(mktemp)
 trap 'rm -f "$raw"' EXIT
@@ -23,5 +25,13 @@ i=0
 while [ $i -lt "$periods" ]; do printf "$period"; i=$((i + 1)); done > "$raw"
 
 if [ "$channels" -eq 1 ]; then mode=m; else mode=j; fi
+case $tag in
+    tagged) no_tag='' ;;
+    untagged) no_tag=-t ;;
+    *) echo "make_tone_mp3.sh: TAG must be tagged or untagged, not '$tag'" >&2; exit 2 ;;
+esac
 khz=$(awk "BEGIN { print $rate / 1000 }")
-lame --quiet -r -s "$khz" --resample "$khz" --bitwidth 16 --signed --little-endian -m "$mode" -b 32 "$raw" "$out" 2>/dev/null
+# 64 kbit/s: lame leaves the info tag out, silently, from frames too small to
+# hold it (32 kbit/s at 44.1 kHz is).
+lame --quiet -r -s "$khz" --resample "$khz" --bitwidth 16 --signed --little-endian -m "$mode" -b 64 $no_tag \
+    "$raw" "$out" 2>/dev/null

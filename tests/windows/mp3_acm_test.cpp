@@ -1,10 +1,12 @@
 // The MP3 path through the system's codec: format found from the frame
-// headers (behind ID3 tags and junk), the tone decoded at its true pitch and
-// length, rewinding for the loop, and data that must be refused or must not
-// stall the reader. Runs under Wine with tones that lame encodes at build time.
+// headers (behind ID3 tags and junk), the tone decoded at its true pitch and,
+// from lame's info tag, at exactly its encoded length, rewinding for a loop
+// that joins without a pause, and data that must be refused or must not stall
+// the reader. Runs under Wine with tones that lame encodes at build time.
 #include "check_harness.h"
 #include "mp3_decoder.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -20,19 +22,30 @@ struct ToneFixture {
     int channels;
     int periodFrames;     // the square wave's period, as make_tone_mp3.sh wrote it
     int framesPerMpegFrame;  // 1152 for MPEG-1, 576 for MPEG-2 and 2.5
+    bool tagged;          // lame wrote its info tag, with the encoder delay and padding
 };
 
-// One second each; MPEG-1, MPEG-2 and MPEG-2.5 headers respectively.
+// One second each; MPEG-1, MPEG-2 and MPEG-2.5 headers respectively, and the
+// first again without lame's info tag.
 constexpr ToneFixture kTones[] = {
-    {"tone_44100_1.mp3", 44100, 1, 100, 1152},
-    {"tone_22050_2.mp3", 22050, 2, 50, 576},
-    {"tone_8000_1.mp3", 8000, 1, 20, 576},
+    {"tone_44100_1.mp3", 44100, 1, 100, 1152, true},
+    {"tone_22050_2.mp3", 22050, 2, 50, 576, true},
+    {"tone_8000_1.mp3", 8000, 1, 20, 576, true},
+    {"tone_44100_1_untagged.mp3", 44100, 1, 100, 1152, false},
 };
 constexpr double kToneSeconds = 1.0;
-// Encoder and decoder delay and the padding to whole MPEG frames add a few
-// MPEG frames; the codec may hold back about one at the end.
+// With the info tag the encoded samples come out exactly; a frame or two of
+// leeway is for a codec that rounds its delay differently.
+constexpr long kTaggedFramesTolerance = 2;
+// Without it, the encoder's and decoder's delay and the padding to whole MPEG
+// frames add a few MPEG frames; the codec may hold back about one at the end.
 constexpr int kExtraMpegFramesAllowed = 4;
 constexpr int kMissingMpegFramesAllowed = 1;
+// A square wave jumps across the quiet band in a sample, so the tone has no
+// quiet run of its own; a loop that keeps any delay or padding shows one of
+// hundreds of frames. The leeway is for the codec's ringing at the join.
+constexpr int kQuietSample = 1000;
+constexpr size_t kJoinQuietFramesAllowed = 4;
 constexpr double kPitchTolerance = 0.03;
 constexpr int kReadChunkFrames = 1000;
 constexpr unsigned kJunkSeed = 12345;
@@ -97,7 +110,7 @@ double MeasuredPitch(const Decoded& d) {
     size_t first = 0, last = 0;
     for (size_t f = 0; f < d.Frames(); ++f) {
         const int16_t s = d.samples[f * d.channels];
-        if (s > 1000 || s < -1000) {
+        if (s > kQuietSample || s < -kQuietSample) {
             const bool now = s > 0;
             if (started && now != positive) {
                 ++crossings;
@@ -110,6 +123,16 @@ double MeasuredPitch(const Decoded& d) {
     }
     if (crossings < 3) return 0.0;
     return (crossings - 1) / 2.0 * d.sampleRate / static_cast<double>(last - first);
+}
+
+// The longest run of quiet frames on the first channel.
+size_t LongestQuietRun(const std::vector<int16_t>& samples, int channels) {
+    size_t longest = 0, run = 0;
+    for (size_t i = 0; i < samples.size(); i += channels) {
+        run = std::abs(samples[i]) <= kQuietSample ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
 }
 
 bool NearlyEqual(double value, double expected, double tolerance) {
@@ -130,8 +153,12 @@ CHECK_CASE(TonesDecodeWithTheirFormatPitchAndLength) {
         const long expected = static_cast<long>(kToneSeconds * tone.sampleRate);
         const long frames = static_cast<long>(d.Frames());
         std::printf("    %ld frames decoded for %ld encoded\n", frames, expected);
-        CHECK(frames >= expected - kMissingMpegFramesAllowed * tone.framesPerMpegFrame);
-        CHECK(frames <= expected + kExtraMpegFramesAllowed * tone.framesPerMpegFrame);
+        if (tone.tagged) {
+            CHECK(std::labs(frames - expected) <= kTaggedFramesTolerance);
+        } else {
+            CHECK(frames >= expected - kMissingMpegFramesAllowed * tone.framesPerMpegFrame);
+            CHECK(frames <= expected + kExtraMpegFramesAllowed * tone.framesPerMpegFrame);
+        }
         CHECK(NearlyEqual(MeasuredPitch(d), static_cast<double>(tone.sampleRate) / tone.periodFrames, kPitchTolerance));
         if (tone.channels == 2) {
             bool channelsAlike = true;
@@ -151,24 +178,38 @@ CHECK_CASE(ReadingInSmallPiecesGivesTheSameSamples) {
     CHECK(bulk.samples == pieces.samples);
 }
 
-CHECK_CASE(RewindStartsTheToneAgainForTheLoop) {
-    const std::vector<uint8_t> mp3 = ReadFixture(kTones[0].file);
-    int rate = 0, channels = 0;
-    Mp3Decoder* decoder = Mp3Open(mp3.data(), mp3.size(), &rate, &channels);
-    REQUIRE(decoder);
-    const Decoded whole = DecodeAll(mp3);
-    std::vector<int16_t> pass(whole.samples.size() + kReadChunkFrames);
-    for (int loop = 0; loop < 3; ++loop) {
-        size_t total = 0;
-        for (size_t got; (got = Mp3Read(decoder, pass.data() + total, kReadChunkFrames)) > 0;) {
-            total += got;
-            if (total + kReadChunkFrames > pass.size()) break;
+// Every pass after a rewind is the first again, trimming and all; for a
+// tagged tone, the end of one pass and the start of the next play on as one.
+CHECK_CASE(RewindStartsTheToneAgainAndTheLoopJoinsWithoutAPause) {
+    constexpr int kPasses = 3;
+    for (const ToneFixture& tone : kTones) {
+        std::printf("  %s\n", tone.file);
+        const std::vector<uint8_t> mp3 = ReadFixture(tone.file);
+        const Decoded whole = DecodeAll(mp3);
+        REQUIRE(whole.opened);
+        int rate = 0, channels = 0;
+        Mp3Decoder* decoder = Mp3Open(mp3.data(), mp3.size(), &rate, &channels);
+        REQUIRE(decoder);
+        std::vector<int16_t> looped;
+        std::vector<int16_t> chunk(static_cast<size_t>(kReadChunkFrames) * channels);
+        for (int loop = 0; loop < kPasses; ++loop) {
+            const size_t passStart = looped.size();
+            // Bounded: a pass that ran on past the tone would fail below.
+            while (looped.size() - passStart <= whole.samples.size()) {
+                const size_t got = Mp3Read(decoder, chunk.data(), kReadChunkFrames);
+                if (got == 0) break;
+                looped.insert(looped.end(), chunk.begin(), chunk.begin() + got * channels);
+            }
+            CHECK(std::equal(looped.begin() + passStart, looped.end(), whole.samples.begin(), whole.samples.end()));
+            CHECK(Mp3Rewind(decoder));
         }
-        CHECK(total == whole.Frames());
-        CHECK(std::equal(whole.samples.begin(), whole.samples.end(), pass.begin()));
-        CHECK(Mp3Rewind(decoder));
+        Mp3Close(decoder);
+        if (tone.tagged) {
+            const size_t quiet = LongestQuietRun(looped, channels);
+            std::printf("    longest quiet run over %d passes: %zu frames\n", kPasses, quiet);
+            CHECK(quiet <= kJoinQuietFramesAllowed);
+        }
     }
-    Mp3Close(decoder);
 }
 
 CHECK_CASE(TagsAndLeadingJunkAreSkipped) {
@@ -198,9 +239,32 @@ CHECK_CASE(TagsAndLeadingJunkAreSkipped) {
         REQUIRE(d.opened);
         CHECK(d.sampleRate == plain.sampleRate);
         CHECK(d.channels == plain.channels);
-        CHECK(NearlyEqual(MeasuredPitch(d), 441.0, kPitchTolerance));
-        CHECK(NearlyEqual(static_cast<double>(d.Frames()), static_cast<double>(plain.Frames()), 0.05));
+        // The same samples: the info tag is still found, and trimmed, behind them.
+        CHECK(d.samples == plain.samples);
     }
+}
+
+// A damaged tag must not cut the music short: its delay and padding are
+// only believed when the tag's CRC holds, and otherwise the whole decoded
+// stream plays, as for a file without the tag.
+CHECK_CASE(AnInfoTagFailingItsCrcTrimsNothing) {
+    // lame writes every Xing field (120 bytes from "Info"); the LAME
+    // extension's delay and padding follow 21 bytes after them.
+    constexpr size_t kLameExtensionFromInfo = 120;
+    constexpr size_t kDelayFromLameExtension = 21;
+    std::vector<uint8_t> mp3 = ReadFixture(kTones[0].file);
+    const auto info = std::search(mp3.begin(), mp3.end(), std::begin("Info"), std::end("Info") - 1);
+    REQUIRE(info != mp3.end());
+    const size_t delayByte = static_cast<size_t>(info - mp3.begin()) + kLameExtensionFromInfo + kDelayFromLameExtension;
+    REQUIRE(delayByte < mp3.size());
+    mp3[delayByte] ^= 0x20;  // a different delay, which the CRC no longer covers
+
+    // The same tone without the tag: lame wrote the same audio frames.
+    const Decoded untagged = DecodeAll(ReadFixture(kTones[3].file));
+    const Decoded d = DecodeAll(mp3);
+    REQUIRE(d.opened && untagged.opened);
+    std::printf("  %zu frames decoded, %zu without the tag\n", d.Frames(), untagged.Frames());
+    CHECK(d.samples == untagged.samples);
 }
 
 CHECK_CASE(DataWithoutMpegFramesIsRefused) {
