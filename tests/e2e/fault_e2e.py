@@ -114,7 +114,10 @@ def case_stop_and_continue(pacing_tool):
     stamps_path = os.path.join(workdir, "frames.txt")
     run_seconds = 11
     try:
-        env = {"PATH": os.environ.get("PATH", ""), "SDL_AUDIODRIVER": "dummy", **screen.env()}
+        # SDL's software renderer: a present that waits for no retrace, so the
+        # frames show the game's own schedule rather than the display's.
+        env = {"PATH": os.environ.get("PATH", ""), "SDL_AUDIODRIVER": "dummy", **screen.env(),
+               "SDL_RENDER_DRIVER": "software", "SDL_FRAMEBUFFER_ACCELERATION": "0"}
         tool = subprocess.Popen([pacing_tool, str(run_seconds), stamps_path], cwd=workdir, env=env,
                                 stdout=subprocess.DEVNULL)
         time.sleep(3)
