@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds the benchmarks and the frame-pacing tool and prints one table: each
+# figure beside its limit, measured in the same run, as a ratio. It reports;
+# it never fails for a slow machine. Needs Xvfb, sox and lame (and, for the
+# comparison with SDL's own sprite test, Debian's libsdl2-tests).
+#   bench/run-all.sh [BUILD_DIR]     default build-measure
+set -euo pipefail
+repo="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$repo/build-measure}"
+cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSPRITE_DEMO_BENCH=ON >/dev/null
+cmake --build "$build" --target frame_composition_bench mixer_bench landing_latency frame_pacing >/dev/null
+
+data="$build/bench-data"
+mkdir -p "$data"
+# Music fixtures, made once: a 10 s tone for the mixer, and a 10 MB MP3.
+if [ ! -f "$data/tone.mp3" ]; then
+  sox -n -r 44100 -c 2 -b 16 "$data/tone.wav" synth 10 sine 440 vol 0.5
+  lame --quiet "$data/tone.wav" "$data/tone.mp3"
+fi
+if [ ! -f "$data/bgm-10mb.mp3" ]; then
+  sox -n -r 44100 -c 2 -b 16 "$data/long.wav" synth 262 sine 330 vol 0.5
+  lame --quiet -b 320 "$data/long.wav" "$data/bgm-10mb.mp3"
+  rm -f "$data/long.wav"
+fi
+
+"$build/bench/frame_composition_bench" --benchmark_format=json --benchmark_repetitions=5 \
+  --benchmark_report_aggregates_only=true >"$data/frame.json" 2>/dev/null
+"$build/bench/mixer_bench" "$data/tone.mp3" --benchmark_format=json --benchmark_repetitions=3 \
+  --benchmark_report_aggregates_only=true >"$data/mixer.json" 2>/dev/null
+SDL_AUDIODRIVER=dummy "$build/bench/landing_latency" >"$data/latency.txt"
+
+exec python3 "$repo/bench/report_table.py" "$build" "$data"
