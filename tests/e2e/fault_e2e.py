@@ -22,17 +22,30 @@ FRAMES_PER_SECOND = 60
 STOP_SECONDS = 3
 
 
+def focus(game, attempts=10):
+    """Focuses the game's window, again while it is still being mapped (the
+    window can be found before it can take the focus)."""
+    for attempt in range(attempts):
+        try:
+            game.focus()
+            return
+        except subprocess.CalledProcessError:
+            if attempt == attempts - 1:
+                raise
+            time.sleep(0.2)
+
+
 def first_frame_shown(picture):
     return picture.pixel(10, 10) == BLACK and picture.pixel(300, 440) != BLACK
 
 
 def runs_then_escapes(exe, workdir=None, extra_env=None):
     with running_game(exe, workdir=workdir, extra_env=extra_env) as game:
-        game.focus()
+        focus(game)
         game.wait_for(first_frame_shown, timeout=20, what="the first frame")
         time.sleep(RUN_SECONDS)
         assert game.alive(), f"the game ended by itself with {game.process.returncode}: {game.stderr()}"
-        game.focus()
+        focus(game)
         game.tap("Escape")
         code = game.wait_exit()
         assert code == 0, f"exit code {code}: {game.stderr()}"

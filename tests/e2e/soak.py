@@ -11,6 +11,7 @@ import sys
 import tempfile
 import time
 
+from fault_e2e import focus
 from harness import running_game
 
 WARM_UP_SECONDS = 10
@@ -54,7 +55,7 @@ def main(exe, seconds):
     rng = random.Random(int(os.environ.get("SOAK_SEED", "1")))
     env = {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": recording}
     with running_game(exe, workdir=workdir, extra_env=env) as game:
-        game.focus()
+        focus(game)
         pid = game.process.pid
         started = time.monotonic()
         held = None
