@@ -194,11 +194,18 @@ uint32_t HostMilliseconds() {
     return static_cast<uint32_t>(ms);
 }
 
+// Wakes on a tick of HostMilliseconds' clock, as Windows' Sleep wakes on a
+// timer tick: Sleep(1) ends the moment the millisecond count moves on, so
+// the frame loop sees a due frame within a tick, not a tick plus the sleep.
 void HostSleep(uint32_t milliseconds) {
-    timespec wait{};
-    wait.tv_sec = static_cast<time_t>(milliseconds / kMillisecondsPerSecond);
-    wait.tv_nsec = static_cast<long>((milliseconds % kMillisecondsPerSecond) * kNanosecondsPerMillisecond);
-    while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const int64_t wakeMs = int64_t{now.tv_sec} * kMillisecondsPerSecond + now.tv_nsec / kNanosecondsPerMillisecond +
+                           milliseconds;
+    timespec wake{};
+    wake.tv_sec = static_cast<time_t>(wakeMs / kMillisecondsPerSecond);
+    wake.tv_nsec = static_cast<long>((wakeMs % kMillisecondsPerSecond) * kNanosecondsPerMillisecond);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
     }
 }
 
