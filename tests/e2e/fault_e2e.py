@@ -22,6 +22,10 @@ FRAMES_PER_SECOND = 60
 STOP_SECONDS = 3
 
 
+# Sanitizer settings of the test run reach the program under test.
+SANITIZER_ENV = {k: v for k, v in os.environ.items() if k.endswith("SAN_OPTIONS")}
+
+
 def focus(game, attempts=10):
     """Focuses the game's window, again while it is still being mapped (the
     window can be found before it can take the focus)."""
@@ -40,7 +44,7 @@ def first_frame_shown(picture):
 
 
 def runs_then_escapes(exe, workdir=None, extra_env=None):
-    with running_game(exe, workdir=workdir, extra_env=extra_env) as game:
+    with running_game(exe, workdir=workdir, extra_env={**SANITIZER_ENV, **(extra_env or {})}) as game:
         focus(game)
         game.wait_for(first_frame_shown, timeout=20, what="the first frame")
         time.sleep(RUN_SECONDS)
@@ -129,7 +133,7 @@ def case_stop_and_continue(pacing_tool):
     try:
         # SDL's software renderer: a present that waits for no retrace, so the
         # frames show the game's own schedule rather than the display's.
-        env = {"PATH": os.environ.get("PATH", ""), "SDL_AUDIODRIVER": "dummy", **screen.env(),
+        env = {"PATH": os.environ.get("PATH", ""), "SDL_AUDIODRIVER": "dummy", **screen.env(), **SANITIZER_ENV,
                "SDL_RENDER_DRIVER": "software", "SDL_FRAMEBUFFER_ACCELERATION": "0"}
         tool = subprocess.Popen([pacing_tool, str(run_seconds), stamps_path], cwd=workdir, env=env,
                                 stdout=subprocess.DEVNULL)

@@ -11,7 +11,7 @@ import sys
 import tempfile
 import time
 
-from fault_e2e import focus
+from fault_e2e import SANITIZER_ENV, focus
 from harness import running_game
 
 WARM_UP_SECONDS = 10
@@ -53,7 +53,7 @@ def main(exe, seconds):
     workdir = tempfile.mkdtemp(prefix="sprite-demo-soak-")
     recording = os.path.join(workdir, "device.raw")
     rng = random.Random(int(os.environ.get("SOAK_SEED", "1")))
-    env = {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": recording}
+    env = {**SANITIZER_ENV, "SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": recording}
     with running_game(exe, workdir=workdir, extra_env=env) as game:
         focus(game)
         pid = game.process.pid
