@@ -35,7 +35,9 @@ bool ReadMusicFile(const char* fileName, std::vector<uint8_t>* bytes) {
     // there, up to one byte past the limit so that growth is still refused.
     const size_t limit = static_cast<size_t>(KitMaxMusicFileBytes);
     std::vector<uint8_t> data;
-    data.reserve(static_cast<size_t>(size));
+    // Room for one chunk past the size, so the read that finds the end does
+    // not reallocate (and copy) the whole file.
+    data.reserve(static_cast<size_t>(size) + kReadChunkBytes);
     size_t got = 0;
     do {
         const size_t want = std::min(kReadChunkBytes, limit + 1 - data.size());
