@@ -43,7 +43,10 @@ def run_pacing_tool(tool, screen, seconds, workdir, extra_env=None):
     report = {k: float(v) for k, v in (line.split() for line in out.splitlines())}
     with open(stamps) as f:
         frames = [int(line) for line in f]
-    return report, frames, (report["first_present_realtime_ns"] - launched) / 1e6
+    # The window's first paint comes before the music starts; the loop's
+    # first rendered frame comes after it, so start-up is judged by that one.
+    first_rendered_ns = report["first_present_realtime_ns"] + (frames[1] - frames[0])
+    return report, frames, (first_rendered_ns - launched) / 1e6
 
 
 def pacing(frames):
@@ -139,7 +142,7 @@ def main(build, data):
         screen.close()
 
     for renderer in ("default renderer", "software renderer"):
-        row(f"start-up to first frame, {renderer}, no music (ms)", startups[renderer, False], 100, 1,
+        row(f"start-up to first rendered frame, {renderer}, no music (ms)", startups[renderer, False], 100, 1,
             f"median of {STARTUP_RUNS}")
         row(f"start-up, {renderer}: added by a 10 MB bgm.mp3 vs reading it (ms)",
             startups[renderer, True] - startups[renderer, False], read_ms, 1.5,
