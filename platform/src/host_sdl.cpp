@@ -3,6 +3,7 @@
 // keyboard events and state, the monotonic clock and sleeps.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -25,6 +26,10 @@ enum class VideoState { Untried, Up, Unavailable };
 struct SdlHost {
     VideoState video = VideoState::Untried;
     SDL_Window* window = nullptr;
+    // Frames reach the screen one of two ways: straight into the window's
+    // own surface when the window is exactly the frame's size (no scaling,
+    // no GPU needed), or through a vsynced renderer that scales them.
+    SDL_Surface* surface = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* frame = nullptr;
     int frameWidth = 0;
@@ -110,17 +115,29 @@ bool HostCreateWindow(int x, int y, int width, int height) {
     return g_host.window != nullptr;
 }
 
-bool HostOpenDisplay(int width, int height) {
-    if (!HostHasVideo()) return false;
-    // A second device (the game retries with other vertex processing) reuses
-    // the display already taken.
-    if (g_host.renderer != nullptr) return width == g_host.frameWidth && height == g_host.frameHeight;
-    if (g_host.window == nullptr && !HostCreateWindow(0, 0, width, height)) return false;
+namespace {
+
+// The window covers exactly the frame: frames are copied into its surface
+// as they are. The frame is produced in software, so going through a
+// renderer would only add a copy (and on a machine without a GPU, an
+// emulated one).
+bool OpenWindowSurface(int width, int height) {
+    int windowWidth = 0;
+    int windowHeight = 0;
+    SDL_GetWindowSize(g_host.window, &windowWidth, &windowHeight);
+    if (windowWidth != width || windowHeight != height) return false;
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    g_host.surface = SDL_GetWindowSurface(g_host.window);
+    return g_host.surface != nullptr;
+}
+
+// The frame scaled by whole factors and centred on black.
+bool OpenScalingRenderer(int width, int height) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-    // Made before the screen is taken: a renderer may recreate the window,
-    // which would put it back where it was first created.
     g_host.renderer = MakeRenderer();
     if (g_host.renderer == nullptr) return false;
+    // A renderer may recreate the window, which puts it back where it was
+    // first created: take the screen again.
     if (!TakeScreen(width, height)) {
         SDL_DestroyRenderer(g_host.renderer);
         g_host.renderer = nullptr;
@@ -136,14 +153,41 @@ bool HostOpenDisplay(int width, int height) {
         g_host.renderer = nullptr;
         return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool HostOpenDisplay(int width, int height) {
+    if (!HostHasVideo()) return false;
+    // A second device (the game retries with other vertex processing) reuses
+    // the display already taken.
+    if (g_host.surface != nullptr || g_host.renderer != nullptr)
+        return width == g_host.frameWidth && height == g_host.frameHeight;
+    if (g_host.window == nullptr && !HostCreateWindow(0, 0, width, height)) return false;
+    if (!TakeScreen(width, height)) return false;
+    if (!OpenWindowSurface(width, height) && !OpenScalingRenderer(width, height)) return false;
     g_host.frameWidth = width;
     g_host.frameHeight = height;
     return true;
 }
 
 void HostPresent(const uint32_t* pixels, int width, int height, int pitch) {
-    if (g_host.frame == nullptr || width != g_host.frameWidth || height != g_host.frameHeight) return;
-    SDL_UpdateTexture(g_host.frame, nullptr, pixels, pitch * static_cast<int>(kBytesPerPixel));
+    if (width != g_host.frameWidth || height != g_host.frameHeight) return;
+    const int pitchBytes = pitch * static_cast<int>(kBytesPerPixel);
+    if (g_host.surface != nullptr) {
+        // SDL remakes the surface after the window changed size (as when the
+        // screen was taken); otherwise this returns the same one.
+        SDL_Surface* surface = SDL_GetWindowSurface(g_host.window);
+        if (surface == nullptr) return;
+        g_host.surface = surface;
+        SDL_ConvertPixels(std::min(width, surface->w), std::min(height, surface->h), SDL_PIXELFORMAT_RGB888, pixels,
+                          pitchBytes, surface->format->format, surface->pixels, surface->pitch);
+        SDL_UpdateWindowSurface(g_host.window);
+        return;
+    }
+    if (g_host.frame == nullptr) return;
+    SDL_UpdateTexture(g_host.frame, nullptr, pixels, pitchBytes);
     SDL_RenderClear(g_host.renderer);
     SDL_RenderCopy(g_host.renderer, g_host.frame, nullptr, nullptr);
     SDL_RenderPresent(g_host.renderer);
