@@ -13,6 +13,7 @@ test_packages=(
   clang libclang-rt-dev
   xvfb xdotool imagemagick x11-apps python3
   lame sox
+  libsdl2-tests
   g++-mingw-w64-i686 mingw-w64-i686-dev
 )
 wine_packages=(wine wine32:i386 libwine:i386 libgl1-mesa-dri:i386)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds the Linux and the Windows targets, and runs
-# every test: the Linux suite, the Windows suite under Wine, and the Linux
-# suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# every test: the Linux suite, the Linux suite again under AddressSanitizer
+# and UndefinedBehaviorSanitizer, a minute of fuzzing for each decoder, and
+# the Windows suite under Wine.
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$repo"
@@ -20,6 +21,9 @@ cmake --build build-asan
 ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE e2e
 # The real program links SDL and X libraries that keep allocations until exit.
 ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure -j "$jobs" -L e2e
+
+echo "== Fuzzing the decoders for a minute each"
+fuzz/run.sh 60
 
 echo "== Windows cross-build and tests under Wine"
 cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=Release \
