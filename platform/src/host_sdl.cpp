@@ -63,11 +63,18 @@ bool FindExactMode(int width, int height, SDL_DisplayMode* found) {
 // where it was created.
 bool TakeScreen(int width, int height) {
     const int display = SDL_GetWindowDisplayIndex(g_host.window);
-    SDL_Rect bounds;
+    SDL_Rect bounds{};
     if (display >= 0 && SDL_GetDisplayBounds(display, &bounds) == 0) {
         SDL_SetWindowPosition(g_host.window, bounds.x, bounds.y);
         SDL_SetWindowSize(g_host.window, bounds.w, bounds.h);
     }
+    // The display already runs at the frame's size and the window now covers
+    // it: there is no mode to change, and no full-screen request for a window
+    // manager to answer (SDL waits up to 100 ms for one that may not exist).
+    SDL_DisplayMode current;
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &current) == 0 && current.w == width &&
+        current.h == height && bounds.w == width && bounds.h == height)
+        return true;
     SDL_DisplayMode mode;
     if (FindExactMode(width, height, &mode) && SDL_SetWindowDisplayMode(g_host.window, &mode) == 0 &&
         SDL_SetWindowFullscreen(g_host.window, SDL_WINDOW_FULLSCREEN) == 0)
