@@ -22,21 +22,9 @@ FRAMES_PER_SECOND = 60
 STOP_SECONDS = 3
 
 
-# Sanitizer settings of the test run reach the program under test.
+# Sanitizer settings of the test run reach the program that the pacing tool
+# runs (the harness passes them to the game itself).
 SANITIZER_ENV = {k: v for k, v in os.environ.items() if k.endswith("SAN_OPTIONS")}
-
-
-def focus(game, attempts=10):
-    """Focuses the game's window, again while it is still being mapped (the
-    window can be found before it can take the focus)."""
-    for attempt in range(attempts):
-        try:
-            game.focus()
-            return
-        except subprocess.CalledProcessError:
-            if attempt == attempts - 1:
-                raise
-            time.sleep(0.2)
 
 
 def first_frame_shown(picture):
@@ -44,12 +32,12 @@ def first_frame_shown(picture):
 
 
 def runs_then_escapes(exe, workdir=None, extra_env=None):
-    with running_game(exe, workdir=workdir, extra_env={**SANITIZER_ENV, **(extra_env or {})}) as game:
-        focus(game)
+    with running_game(exe, workdir=workdir, extra_env=extra_env) as game:
+        game.focus()
         game.wait_for(first_frame_shown, timeout=20, what="the first frame")
         time.sleep(RUN_SECONDS)
         assert game.alive(), f"the game ended by itself with {game.process.returncode}: {game.stderr()}"
-        focus(game)
+        game.focus()
         game.tap("Escape")
         code = game.wait_exit()
         assert code == 0, f"exit code {code}: {game.stderr()}"

@@ -125,8 +125,17 @@ class Game:
             time.sleep(0.1)
         raise AssertionError("the game's window never appeared")
 
-    def focus(self):
-        self.screen.xdotool("windowfocus", "--sync", self.window())
+    def focus(self, attempts=10):
+        """Gives the game's window the keyboard focus, again while it is still
+        being mapped (the window can be found before it can take the focus)."""
+        for attempt in range(attempts):
+            try:
+                self.screen.xdotool("windowfocus", "--sync", self.window())
+                return
+            except subprocess.CalledProcessError:
+                if attempt == attempts - 1:
+                    raise
+                time.sleep(0.2)
 
     def wait_for(self, predicate, timeout=10, what="the screen"):
         """Captures the screen until predicate(picture) holds; returns that picture."""

@@ -11,7 +11,6 @@ import sys
 import tempfile
 import time
 
-from fault_e2e import SANITIZER_ENV, focus
 from harness import running_game
 
 WARM_UP_SECONDS = 10
@@ -53,9 +52,9 @@ def main(exe, seconds):
     workdir = tempfile.mkdtemp(prefix="sprite-demo-soak-")
     recording = os.path.join(workdir, "device.raw")
     rng = random.Random(int(os.environ.get("SOAK_SEED", "1")))
-    env = {**SANITIZER_ENV, "SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": recording}
+    env = {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": recording}
     with running_game(exe, workdir=workdir, extra_env=env) as game:
-        focus(game)
+        game.focus()
         pid = game.process.pid
         started = time.monotonic()
         held = None
