@@ -43,6 +43,9 @@ Bytes MakeLandingWave() {
     const uint32_t blockAlign = kLandingChannels * kLandingBitsPerSample / 8;
     const uint32_t dataSize = kLandingFrameCount * blockAlign;
     Bytes wave;
+    // Sized once: it also keeps GCC 12 at -O3 from a false overflow warning
+    // on the vector's growth.
+    wave.reserve(kChunkHeaderSize + kRiffFormTagSize + kChunkHeaderSize + kFmtChunkSize + kChunkHeaderSize + dataSize);
     AppendTag(wave, "RIFF");
     AppendU32(wave, kRiffFormTagSize + kChunkHeaderSize + kFmtChunkSize + kChunkHeaderSize + dataSize);
     AppendTag(wave, "WAVE");
