@@ -11,7 +11,7 @@ game_packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
-  xvfb xdotool imagemagick x11-apps python3
+  xvfb xdotool imagemagick python3
   lame sox
   libsdl2-tests
   g++-mingw-w64-i686 mingw-w64-i686-dev
