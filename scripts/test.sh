@@ -12,15 +12,15 @@ jobs="$(nproc)"
 echo "== Linux build and tests"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build
-ctest --test-dir build --output-on-failure -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
 
 echo "== Linux tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPRITE_DEMO_SANITIZE=ON \
   -DSPRITE_DEMO_BENCH=OFF >/dev/null
 cmake --build build-asan
-ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE e2e
+ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 300 -LE e2e
 # The real program links SDL and X libraries that keep allocations until exit.
-ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure -j "$jobs" -L e2e
+ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 300 -L e2e
 
 echo "== Fuzzing the decoders for a minute each"
 fuzz/run.sh 60
@@ -29,4 +29,4 @@ echo "== Windows cross-build and tests under Wine"
 cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake >/dev/null
 cmake --build build-win
-ctest --test-dir build-win --output-on-failure
+ctest --test-dir build-win --output-on-failure --timeout 300
