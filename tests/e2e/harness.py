@@ -13,26 +13,50 @@ SCREEN_W, SCREEN_H = 640, 480
 
 
 class Screen:
-    """One Xvfb display, 640 x 480 x 24, found through -displayfd."""
+    """One Xvfb display of its own, 640 x 480 x 24."""
+
+    ATTEMPTS = 4
 
     def __init__(self):
+        # Display numbers come from this process's id, not from the first
+        # free one: a number just freed by a server of a parallel test that
+        # is still shutting down would be taken at once, and that server's
+        # clean-up removes the new one's socket. A number in use makes Xvfb
+        # exit at once; then the next is tried.
+        for attempt in range(self.ATTEMPTS):
+            number = 1000 + (os.getpid() % 14000) * self.ATTEMPTS + attempt
+            if self._start(number) and self._answers():
+                return
+            self.close()
+        raise RuntimeError(f"no Xvfb display could be started in {self.ATTEMPTS} attempts")
+
+    def _start(self, number):
+        """Starts Xvfb on display `number`; True once it is ready."""
         read_end, write_end = os.pipe()
+        self.display = f":{number}"
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "640x480x24", "-nolisten", "tcp"],
+            ["Xvfb", self.display, "-displayfd", str(write_end), "-screen", "0", "640x480x24", "-nolisten", "tcp"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
-        number = b""
+        reported = b""
         deadline = time.monotonic() + 20
-        while not number.endswith(b"\n"):
-            ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
-            if not ready:
-                raise RuntimeError("Xvfb did not start")
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                raise RuntimeError("Xvfb exited")
-            number += chunk
-        os.close(read_end)
-        self.display = ":" + number.decode().strip()
+        try:
+            while not reported.endswith(b"\n"):
+                ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
+                if not ready:
+                    return False
+                chunk = os.read(read_end, 16)
+                if not chunk:
+                    return False  # exited: the number is taken
+                reported += chunk
+        finally:
+            os.close(read_end)
+        return True
+
+    def _answers(self):
+        probe = subprocess.run(["xdotool", "getdisplaygeometry"], env={**os.environ, **self.env()},
+                               capture_output=True, timeout=20)
+        return probe.returncode == 0
 
     def env(self):
         return {"DISPLAY": self.display}
@@ -48,7 +72,8 @@ class Screen:
                               check=True, capture_output=True, text=True).stdout
 
     def close(self):
-        self.process.terminate()
+        if self.process.poll() is None:
+            self.process.terminate()
         self.process.wait(timeout=10)
 
 
