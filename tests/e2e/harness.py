@@ -35,7 +35,11 @@ class Screen:
         read_end, write_end = os.pipe()
         self.display = f":{number}"
         self.process = subprocess.Popen(
-            ["Xvfb", self.display, "-displayfd", str(write_end), "-screen", "0", "640x480x24", "-nolisten", "tcp"],
+            # -noreset: by default the server resets when its last client
+            # leaves (a probe, a screenshot), and a game connecting during the
+            # reset finds no display.
+            ["Xvfb", self.display, "-displayfd", str(write_end), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+             "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         reported = b""
