@@ -1,12 +1,10 @@
 // The host under the Win32 and Direct3D 9 stand-ins, over SDL2: one
 // borderless window taken full screen, a streaming texture for the frames,
-// keyboard events and state, the monotonic clock and sleeps.
+// keyboard events and state. The clock and sleeps are in host_clock.cpp.
 #include <SDL.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
-#include <ctime>
 
 #include "platform/host.h"
 #include "sdl_virtual_keys.h"
@@ -16,8 +14,6 @@ namespace {
 constexpr int kNoDisplayWidth = 640;
 constexpr int kNoDisplayHeight = 480;
 constexpr uint32_t kBytesPerPixel = 4;
-constexpr int64_t kMillisecondsPerSecond = 1000;
-constexpr int64_t kNanosecondsPerMillisecond = 1000000;
 
 enum class VideoState { Untried, Up, Unavailable };
 
@@ -236,28 +232,6 @@ bool HostIsKeyDown(int virtualKey) {
     int count = 0;
     const Uint8* state = SDL_GetKeyboardState(&count);
     return scancode > SDL_SCANCODE_UNKNOWN && scancode < count && state[scancode] != 0;
-}
-
-uint32_t HostMilliseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const int64_t ms = int64_t{now.tv_sec} * kMillisecondsPerSecond + now.tv_nsec / kNanosecondsPerMillisecond;
-    return static_cast<uint32_t>(ms);
-}
-
-// Wakes on a tick of HostMilliseconds' clock, as Windows' Sleep wakes on a
-// timer tick: Sleep(1) ends the moment the millisecond count moves on, so
-// the frame loop sees a due frame within a tick, not a tick plus the sleep.
-void HostSleep(uint32_t milliseconds) {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const int64_t wakeMs = int64_t{now.tv_sec} * kMillisecondsPerSecond + now.tv_nsec / kNanosecondsPerMillisecond +
-                           milliseconds;
-    timespec wake{};
-    wake.tv_sec = static_cast<time_t>(wakeMs / kMillisecondsPerSecond);
-    wake.tv_nsec = static_cast<long>((wakeMs % kMillisecondsPerSecond) * kNanosecondsPerMillisecond);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
-    }
 }
 
 void HostScreenSize(int* width, int* height) {
