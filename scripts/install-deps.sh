@@ -23,9 +23,12 @@ sudo_if_needed() {
 }
 
 export DEBIAN_FRONTEND=noninteractive
+# Another apt run (a second checkout's tests, an unattended upgrade) may hold
+# the package lock: wait for it rather than fail.
+apt_get() { sudo_if_needed apt-get -o DPkg::Lock::Timeout=600 "$@"; }
 if [ "${1:-}" = "--game" ]; then
-  sudo_if_needed apt-get update -qq
-  sudo_if_needed apt-get install -y -qq --no-install-recommends "${game_packages[@]}"
+  apt_get update -qq
+  apt_get install -y -qq --no-install-recommends "${game_packages[@]}"
   exit 0
 fi
 
@@ -33,6 +36,6 @@ fi
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   sudo_if_needed dpkg --add-architecture i386
 fi
-sudo_if_needed apt-get update -qq
-sudo_if_needed apt-get install -y -qq --no-install-recommends "${game_packages[@]}" "${test_packages[@]}"
-sudo_if_needed apt-get install -y -qq "${wine_packages[@]}"
+apt_get update -qq
+apt_get install -y -qq --no-install-recommends "${game_packages[@]}" "${test_packages[@]}"
+apt_get install -y -qq "${wine_packages[@]}"
