@@ -30,3 +30,7 @@ cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake >/dev/null
 cmake --build build-win
 ctest --test-dir build-win --output-on-failure --timeout 300
+
+echo "== Release artefacts: made, installed and started"
+scripts/package.sh
+tests/package/install_and_start.sh out/sprite-demo_*.deb out/sprite-demo-*-win32.zip

@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Installs the release artefacts as a player would and starts what they hold:
+# the Debian package through apt-get, its game started from its desktop entry
+# under Xvfb, the package removed again; then the executable taken out of the
+# Windows zip, under Wine.
+#
+# Usage: install_and_start.sh DEB ZIP   (as root, or as a user who may sudo)
+#
+# The package is removed on every way out, a failed check included. One run
+# at a time holds the package, so that parallel runs on one machine do not
+# remove it from under each other.
+set -euo pipefail
+deb=$(realpath "$1")
+zip=$(realpath "$2")
+tests=$(cd "$(dirname "$0")/.." && pwd)
+scripts=$(cd "$tests/../scripts" && pwd)
+
+PACKAGE=sprite-demo
+INSTALLED_GAME=/usr/games/sprite-demo
+DESKTOP_ENTRY=/usr/share/applications/sprite-demo.desktop
+LOCK=/tmp/sprite-demo-package-test.lock
+LOCK_WAIT_SECONDS=1800
+MINGW_OBJDUMP=i686-w64-mingw32-objdump
+
+as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+apt_get() { as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 -y -qq "$@"; }
+# Whether dpkg holds the package in any state, half-installed ones included.
+package_known() {
+  case $(dpkg-query -W -f='${Status}' "$PACKAGE" 2>/dev/null || true) in
+    "" | *" not-installed") return 1 ;;
+    *) return 0 ;;
+  esac
+}
+
+work=$(mktemp -d)
+cleanup() {
+  # Every step is tried, even when the reader of the output has gone away.
+  set +e
+  trap '' PIPE
+  if package_known; then
+    echo "removing $PACKAGE"
+    as_root dpkg --purge "$PACKAGE" >/dev/null || true
+  fi
+  WINEPREFIX=$work/wine-prefix wineserver -k 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' HUP INT TERM PIPE
+
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+
+echo "== The Debian package: $(basename "$deb")"
+exec 9>>"$LOCK"
+flock -w "$LOCK_WAIT_SECONDS" 9 || fail "another run has held $LOCK for ${LOCK_WAIT_SECONDS}s"
+# A run killed before its clean-up leaves the package behind: start without it,
+# so that what is tested is what was just built.
+if package_known; then
+  echo "$PACKAGE is installed already; removing it first"
+  as_root dpkg --purge "$PACKAGE" >/dev/null
+fi
+
+apt_get install "$deb" >/dev/null
+[ -x "$INSTALLED_GAME" ] || fail "no $INSTALLED_GAME after installing"
+echo "installed: $(dpkg-query -W -f='${Package} ${Version}' "$PACKAGE")"
+
+# Each library the installed game loads belongs to a package that the package
+# depends on: a machine that never built the game gets them with it.
+depends=$(dpkg-query -W -f='${Depends}' "$PACKAGE")
+for library in $(objdump -p "$INSTALLED_GAME" | awk '$1 == "NEEDED" { print $2 }'); do
+  owners=$(dpkg-query -S "*/$library" 2>/dev/null | sed 's/: .*//; s/, /\n/g; s/:[a-z0-9]*$//mg' | sort -u)
+  [ -n "$owners" ] || fail "no package holds $library"
+  found=
+  for owner in $owners; do
+    case ", $depends," in *", $owner "* | *", $owner,"*) found=$owner ;; esac
+  done
+  [ -n "$found" ] || fail "$library comes from $owners, which the package does not depend on ($depends)"
+done
+echo "depends: $depends"
+
+python3 "$tests/package/installed_game_test.py" "$DESKTOP_ENTRY" "$INSTALLED_GAME"
+
+apt_get purge "$PACKAGE" >/dev/null
+! package_known || fail "$PACKAGE still installed after apt-get purge"
+[ ! -e "$INSTALLED_GAME" ] && [ ! -e "$DESKTOP_ENTRY" ] || fail "files left behind by apt-get purge"
+echo "removed: nothing of $PACKAGE left"
+flock -u 9
+
+echo "== The Windows zip: $(basename "$zip")"
+folder=$(basename "$zip" .zip)
+unzip -q "$zip" -d "$work/zip"
+listing=$(cd "$work/zip" && find . -mindepth 1 | sort)
+expected="./$folder
+./$folder/README.txt
+./$folder/sprite-demo.exe"
+[ "$listing" = "$expected" ] || fail "the zip holds
+$listing
+instead of
+$expected"
+exe=$work/zip/$folder/sprite-demo.exe
+readme=$work/zip/$folder/README.txt
+
+sh "$tests/windows/check_dll_imports.sh" "$MINGW_OBJDUMP" "$exe"
+# A DLL the exe needs that Windows does not ship is one the players' text names.
+for dll in $("$MINGW_OBJDUMP" -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z' | grep '^d3dx'); do
+  grep -qiF "$dll" "$readme" || fail "README.txt does not say that the game needs $dll"
+done
+
+sh "$scripts/wine/prepare-prefix.sh" "$work/wine-prefix"
+sh "$tests/windows/make_tone_mp3.sh" "$work/tone.mp3" 44100 1 100 1 tagged
+sh "$tests/windows/game_under_wine_test.sh" "$exe" "$work/wine-prefix" play null "$work/tone.mp3"
+echo "release artefacts: both installed and started"

@@ -1,0 +1,47 @@
+"""Starts the installed game the way a desktop menu does, from the command of
+its desktop entry, on a private Xvfb screen: the first frame and Escape, and
+the music of a bgm.mp3 in the directory it is started from.
+
+usage: installed_game_test.py DESKTOP_ENTRY INSTALLED_GAME"""
+
+import configparser
+import glob
+import os
+import shlex
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import game_e2e  # noqa: E402  (found through the path set just above)
+
+MENU_CATEGORY = "Game"
+ICON_THEME_DIR = "/usr/share/icons/hicolor"
+# What the end-to-end cases check of the real program, here of the installed one.
+CASES = ["startup-and-escape", "music"]
+
+
+def menu_command(entry_path):
+    """The command a menu runs for the entry, once the entry is one a menu
+    lists under Games."""
+    parser = configparser.ConfigParser(interpolation=None)
+    parser.optionxform = str  # keys are case-sensitive
+    with open(entry_path) as f:
+        parser.read_file(f)
+    entry = parser["Desktop Entry"]
+    assert entry.get("Type") == "Application", entry.get("Type")
+    assert MENU_CATEGORY in entry.get("Categories", "").split(";"), entry.get("Categories")
+    assert entry.get("Terminal", "false") == "false", entry.get("Terminal")
+    icons = glob.glob(os.path.join(ICON_THEME_DIR, "*", "apps", entry["Icon"] + ".png"))
+    assert icons, f"no icon {entry['Icon']} in {ICON_THEME_DIR}"
+    return shlex.split(entry["Exec"])
+
+
+def main(entry_path, installed_game):
+    command = menu_command(entry_path)
+    assert command == [installed_game], f"the menu runs {command}, not {installed_game}"
+    print(f"desktop entry: listed under {MENU_CATEGORY}, runs {installed_game}")
+    for case in CASES:
+        game_e2e.CASES[case](installed_game)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1], sys.argv[2])
