@@ -26,7 +26,8 @@ if(WIN32)
   install(TARGETS sprite-demo RUNTIME DESTINATION .)
   install(FILES ${PACKAGING_BINARY_DIR}/README.txt DESTINATION .)
 else()
-  # The Debian package, laid out where Debian puts a game and its files.
+  # The Debian package, laid out where Debian puts a game and its files. The
+  # desktop entry names the path the package installs the game to.
   set(CPACK_GENERATOR DEB)
   set(PACKAGE_PREFIX /usr)
   set(CPACK_PACKAGING_INSTALL_PREFIX ${PACKAGE_PREFIX})
@@ -39,6 +40,8 @@ else()
   set(GAME_DIR games)
   set(INSTALLED_GAME ${PACKAGE_PREFIX}/${GAME_DIR}/sprite-demo)
   set(DOC_DIR share/doc/sprite-demo)
+  # The release date: SOURCE_DATE_EPOCH's when it is set (scripts/package.sh
+  # sets the last commit's), else today's.
   string(TIMESTAMP CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
   configure_file(${PACKAGING_SOURCE_DIR}/linux/sprite-demo.desktop.in ${PACKAGING_BINARY_DIR}/sprite-demo.desktop @ONLY)
   configure_file(${PACKAGING_SOURCE_DIR}/linux/changelog.in ${PACKAGING_BINARY_DIR}/changelog @ONLY)
