@@ -72,7 +72,7 @@ constexpr int kMaxDrainsInARow = 16;
 // long whatever the bytes: conversions (one frame each), and bytes scanned for
 // the next frame after data that is not audio.
 constexpr int kMaxConversionsPerRead = 64;
-constexpr size_t kMaxScanBytesPerRead = 256 * 1024;
+constexpr size_t kMaxScanBytesPerRead = 128 * 1024;
 // The codec's decoding delay that MPEGLAYER3WAVEFORMAT announces.
 constexpr WORD kCodecDelayFrames = 1393;
 // What the codec actually puts before the first encoded sample: the layer III
@@ -256,19 +256,27 @@ bool HasStreamFormat(const FrameHeader& frame, const FrameHeader& stream) {
 // linear in the bytes scanned. False when no such frame starts before `limit`.
 bool FindNextPlausibleFrame(const uint8_t* data, size_t from, size_t limit, size_t end, const FrameHeader& stream,
                             size_t* offset, FrameHeader* frame) {
+    // The header's second byte holds the version and the layer (and the CRC
+    // bit, which may differ): most candidates fail on it before a full parse.
+    constexpr uint8_t kSyncVersionLayerMask = 0xFE;
+    const uint8_t versionLayer = static_cast<uint8_t>(0xE0 | (stream.version << 3) | (kLayerIII << 1));
     limit = std::min(limit, end);
     for (size_t p = from; p < limit; ++p) {
-        // Most bytes of junk cannot start a header: go straight to the next 0xFF.
-        const void* sync = std::memchr(data + p, 0xFF, limit - p);
-        if (!sync) return false;
-        p = static_cast<size_t>(static_cast<const uint8_t*>(sync) - data);
+        if (data[p] != 0xFF) {
+            // Most bytes of junk cannot start a header: go straight to the next 0xFF.
+            const void* sync = std::memchr(data + p, 0xFF, limit - p);
+            if (!sync) return false;
+            p = static_cast<size_t>(static_cast<const uint8_t*>(sync) - data);
+        }
         if (p + kFrameHeaderBytes > end) return false;
+        if ((data[p + 1] & kSyncVersionLayerMask) != versionLayer) continue;
         FrameHeader header;
         if (!ParseFrameHeader(data + p, &header) || !HasStreamFormat(header, stream)) continue;
         const size_t next = p + header.bytes;
         FrameHeader following;
         if (next == end ||
-            (next + kFrameHeaderBytes <= end && ParseFrameHeader(data + next, &following) && HasStreamFormat(following, stream))) {
+            (next + kFrameHeaderBytes <= end && ParseFrameHeader(data + next, &following) &&
+             HasStreamFormat(following, stream))) {
             *offset = p;
             *frame = header;
             return true;
