@@ -259,7 +259,8 @@ bool FindNextPlausibleFrame(const uint8_t* data, size_t from, size_t limit, size
     // The header's second byte holds the version and the layer (and the CRC
     // bit, which may differ): most candidates fail on it before a full parse.
     constexpr uint8_t kSyncVersionLayerMask = 0xFE;
-    const uint8_t versionLayer = static_cast<uint8_t>(0xE0 | (stream.version << 3) | (kLayerIII << 1));
+    constexpr uint8_t kSyncBits = 0xE0;
+    const uint8_t versionLayer = static_cast<uint8_t>(kSyncBits | (stream.version << 3) | (kLayerIII << 1));
     limit = std::min(limit, end);
     for (size_t p = from; p < limit; ++p) {
         if (data[p] != 0xFF) {
@@ -529,7 +530,7 @@ size_t Mp3Read(Mp3Decoder* decoder, int16_t* samples, size_t frames) {
     return written;
 }
 
-// Called by the music stream after a read that gave nothing.
+// Called by the music stream after a read that gave less than asked.
 bool Mp3Ended(const Mp3Decoder* decoder) {
     return decoder->framesLeft == 0 || (decoder->ended && decoder->pcmFrames == 0);
 }

@@ -117,7 +117,7 @@ size_t Mp3Read(Mp3Decoder* decoder, int16_t* samples, size_t frames) {
 }
 
 // libmpg123 gives up on its own after a bounded run of junk, so a read
-// returns 0 only when nothing more decodes in this pass.
+// returns less than asked only when nothing more decodes in this pass.
 bool Mp3Ended(const Mp3Decoder*) { return true; }
 
 bool Mp3Rewind(Mp3Decoder* decoder) {

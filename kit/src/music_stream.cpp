@@ -27,8 +27,9 @@ size_t ReadSource(MusicStream& stream, int16_t* out, size_t frames) {
     return count;
 }
 
-// After a read that gave nothing: false when the source only spent its share
-// of work for one read (long junk in an MP3) and has more to come.
+// After a read that gave less than asked: false when the source only spent
+// its share of work for one read (long junk in an MP3) and has more to come;
+// the feed then stops, so one feed does at most one such read.
 bool SourceEnded(const MusicStream& stream) { return stream.mp3 == nullptr || Mp3Ended(stream.mp3); }
 
 bool RewindSource(MusicStream& stream) {
@@ -83,6 +84,7 @@ size_t FeedMusicStream(MusicStream& stream, size_t maxFrames) {
             stream.filledFrames += got;
             stream.framesThisPass += got;
             added += got;
+            if (got < piece && !SourceEnded(stream)) break;
             continue;
         }
         if (!SourceEnded(stream)) break;
