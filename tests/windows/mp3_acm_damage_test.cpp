@@ -4,15 +4,18 @@
 // the file's size with no long single read, and the valid audio before and
 // after the damage is heard as libmpg123 decodes it from the intact file.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "check_harness.h"
 #include "mp3_decoder.h"
 #include "mp3_pass.h"
+#include "music_stream.h"
 
 namespace {
 
@@ -132,13 +135,18 @@ struct Damaged {
     Heard heard;
 };
 
+std::vector<int16_t> ReadReference() {
+    const std::vector<uint8_t> bytes = ReadFileBytes((std::string(kBaseFile) + ".pcm").c_str());
+    std::vector<int16_t> samples(bytes.size() / sizeof(int16_t));
+    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(int16_t));
+    return samples;
+}
+
 }  // namespace
 
 CHECK_CASE(DamagedFilesEndSoonAndTheAudioAroundTheDamageIsHeard) {
     const std::vector<uint8_t> mp3 = ReadFileBytes((std::string(kBaseFile) + ".mp3").c_str());
-    const std::vector<uint8_t> pcmBytes = ReadFileBytes((std::string(kBaseFile) + ".pcm").c_str());
-    std::vector<int16_t> reference(pcmBytes.size() / sizeof(int16_t));
-    std::memcpy(reference.data(), pcmBytes.data(), reference.size() * sizeof(int16_t));
+    const std::vector<int16_t> reference = ReadReference();
     const std::vector<size_t> frames = FrameOffsets(mp3);
     const size_t referenceFrames = reference.size() / kChannels;
     REQUIRE(frames.size() > kDamagedFrame * 2);
@@ -219,4 +227,37 @@ CHECK_CASE(DamagedFilesEndSoonAndTheAudioAroundTheDamageIsHeard) {
             break;
         }
     }
+}
+
+// The music stream as the kit's worker feeds it: a read that spent its share
+// of work on junk and gave nothing is not the end of the data, so the stream
+// goes on past a long junk run instead of looping back before the rest of
+// the track, and no feed (one hold of the kit's lock) is long.
+CHECK_CASE(TheStreamOfADamagedFilePlaysOnPastALongJunkRun) {
+    constexpr size_t kJunkBytes = 4 * 1024 * 1024;
+    constexpr size_t kMaxFeeds = 100000;
+    const std::vector<uint8_t> mp3 = ReadFileBytes((std::string(kBaseFile) + ".mp3").c_str());
+    const std::vector<int16_t> reference = ReadReference();
+    const std::vector<size_t> frames = FrameOffsets(mp3);
+    REQUIRE(frames.size() > kDamagedFrame + 1 && !reference.empty());
+    std::unique_ptr<MusicStream> stream =
+        OpenMusicStream(Inserted(mp3, frames[kDamagedFrame + 1], RandomBytes(kJunkBytes, 11)), true);
+    REQUIRE(stream != nullptr);
+
+    using Clock = std::chrono::steady_clock;
+    std::vector<int16_t> played;
+    double longestFeed = 0.0;
+    size_t feeds = 0;
+    while (played.size() < reference.size() && feeds < kMaxFeeds && !stream->sourceEnded) {
+        const Clock::time_point before = Clock::now();
+        FeedMusicStream(*stream, kChunkFrames);
+        longestFeed = std::max(longestFeed, std::chrono::duration<double>(Clock::now() - before).count());
+        ++feeds;
+        int16_t frame[kChannels];
+        while (PopMusicFrame(*stream, frame)) played.insert(played.end(), frame, frame + kChannels);
+    }
+    std::printf("  %zu feeds for one pass, longest %.2f ms\n", feeds, longestFeed * 1e3);
+    CHECK(played.size() >= reference.size());
+    CHECK(Near(played.data(), reference.data(), std::min(played.size(), reference.size())));
+    CHECK(longestFeed <= kLongestReadSecondsAllowed);
 }
