@@ -245,7 +245,8 @@ bool ReadInfoTag(const uint8_t* frame, size_t bytes, const FrameHeader& header, 
 // A frame the stream's codec can take: what the format given to the codec
 // fixes (MPEG version, rate, channel count) is the same; the bit rate may vary.
 bool HasStreamFormat(const FrameHeader& frame, const FrameHeader& stream) {
-    return frame.version == stream.version && frame.sampleRate == stream.sampleRate && frame.channels == stream.channels;
+    return frame.version == stream.version && frame.sampleRate == stream.sampleRate &&
+           frame.channels == stream.channels;
 }
 
 // The next frame at or after `from`, starting before `limit`, whose header

@@ -39,6 +39,11 @@ constexpr double kPassSecondsAllowed = 5.0;
 constexpr double kSecondsPerMegabyteAllowed = 1.0;
 constexpr double kLongestReadSecondsAllowed = 2.0;
 constexpr double kBytesPerMegabyte = 1024.0 * 1024.0;
+constexpr size_t kKilobyte = 1024;
+constexpr size_t kPatternJunkBytes = 256 * kKilobyte;  // sync bytes, repeated headers
+constexpr int kNoiseFrames = 2000;
+constexpr size_t kZeroedBytes = 4 * kKilobyte;
+constexpr size_t kHeaderBytes = 4;
 
 // MPEG-1 layer III only, which is all the base file holds.
 constexpr int kBitrateKbps[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
@@ -156,37 +161,39 @@ CHECK_CASE(DamagedFilesEndSoonAndTheAudioAroundTheDamageIsHeard) {
     std::vector<Damaged> cases;
     for (size_t kilobytes : {1, 64, 1024, 8192})
         cases.push_back({std::to_string(kilobytes) + " kB of random bytes after a frame",
-                         Inserted(mp3, after, RandomBytes(kilobytes * 1024, 7)), Heard::Around});
-    cases.push_back({"256 kB of sync bytes after a frame", Inserted(mp3, after, std::vector<uint8_t>(256 * 1024, 0xFF)),
-                     Heard::Around});
+                         Inserted(mp3, after, RandomBytes(kilobytes * kKilobyte, 7)), Heard::Around});
+    cases.push_back({"256 kB of sync bytes after a frame",
+                     Inserted(mp3, after, std::vector<uint8_t>(kPatternJunkBytes, 0xFF)), Heard::Around});
+    const uint8_t* header = &mp3[frames[kDamagedFrame]];
     std::vector<uint8_t> headers;
-    while (headers.size() < 256 * 1024) headers.insert(headers.end(), &mp3[frames[kDamagedFrame]], &mp3[frames[kDamagedFrame]] + 4);
-    cases.push_back({"256 kB of the stream's frame header over and over", Inserted(mp3, after, headers), Heard::Around});
+    while (headers.size() < kPatternJunkBytes) headers.insert(headers.end(), header, header + kHeaderBytes);
+    cases.push_back({"256 kB of the stream's frame header over and over", Inserted(mp3, after, headers),
+                     Heard::Around});
     // Frames the decoder cannot tell from audio; what the codec makes of them
     // counts against the info tag's length, which then ends the pass early.
     std::vector<uint8_t> noiseFrames;
     const size_t frameBytes = frames[kDamagedFrame + 1] - frames[kDamagedFrame];
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < kNoiseFrames; ++i) {
         std::vector<uint8_t> frame = RandomBytes(frameBytes, 1000 + i);
-        std::copy(&mp3[frames[kDamagedFrame]], &mp3[frames[kDamagedFrame]] + 4, frame.begin());
+        std::copy(header, header + kHeaderBytes, frame.begin());
         noiseFrames.insert(noiseFrames.end(), frame.begin(), frame.end());
     }
     cases.push_back({"2000 frames of noise behind good headers", Inserted(mp3, after, noiseFrames), Heard::Head});
 
     std::vector<uint8_t> headersDamaged = mp3;
-    headersDamaged[frames[kDamagedFrame - 3]] = 0;                     // no sync
-    headersDamaged[frames[kDamagedFrame - 2] + 1] ^= 0x06;             // layer I
-    headersDamaged[frames[kDamagedFrame - 1] + 2] ^= 0x04;             // another rate
-    headersDamaged[frames[kDamagedFrame] + 2] |= 0xF0;                 // bad bit rate
+    headersDamaged[frames[kDamagedFrame - 3]] = 0;          // no sync
+    headersDamaged[frames[kDamagedFrame - 2] + 1] ^= 0x06;  // layer I
+    headersDamaged[frames[kDamagedFrame - 1] + 2] ^= 0x04;  // another rate
+    headersDamaged[frames[kDamagedFrame] + 2] |= 0xF0;      // bad bit rate
     cases.push_back({"four damaged headers in a row", headersDamaged, Heard::Around});
     std::vector<uint8_t> zeroed = mp3;
-    std::fill(zeroed.begin() + after, zeroed.begin() + after + 4096, 0);
+    std::fill(zeroed.begin() + after, zeroed.begin() + after + kZeroedBytes, 0);
     cases.push_back({"4 kB zeroed", zeroed, Heard::Around});
     cases.push_back({"cut off inside a frame",
                      std::vector<uint8_t>(mp3.begin(), mp3.begin() + frames[kDamagedFrame * 2] + 100), Heard::Head});
     cases.push_back({"info tag claiming a million frames", WithTagFrameCount(mp3, 1000000), Heard::AtLeastAll});
     cases.push_back({"info tag claiming no frames", WithTagFrameCount(mp3, 0), Heard::AtLeastAll});
-    const std::vector<uint8_t> picture = Id3v2Claiming(100 * 1024, 40 * 1024);
+    const std::vector<uint8_t> picture = Id3v2Claiming(100 * kKilobyte, 40 * kKilobyte);
     std::vector<uint8_t> shortTag = picture;
     shortTag.insert(shortTag.end(), mp3.begin(), mp3.end());
     cases.push_back({"ID3v2 tag whose size stops inside it", shortTag, Heard::Whole});
@@ -204,7 +211,8 @@ CHECK_CASE(DamagedFilesEndSoonAndTheAudioAroundTheDamageIsHeard) {
 
         const double megabytes = c.data.size() / kBytesPerMegabyte;
         const size_t got = pass.samples.size() / kChannels;
-        std::printf("    %.2f MB: %zu frames (intact %zu) in %zu reads, %.1f ms, %.1f ms per MB, longest read %.2f ms\n",
+        std::printf("    %.2f MB: %zu frames (intact %zu) in %zu reads, %.1f ms, %.1f ms per MB, "
+                    "longest read %.2f ms\n",
                     megabytes, got, referenceFrames, pass.calls, pass.seconds * 1e3, pass.seconds * 1e3 / megabytes,
                     pass.longestCallSeconds * 1e3);
         CHECK(pass.ended);
@@ -234,7 +242,7 @@ CHECK_CASE(DamagedFilesEndSoonAndTheAudioAroundTheDamageIsHeard) {
 // goes on past a long junk run instead of looping back before the rest of
 // the track, and no feed (one hold of the kit's lock) is long.
 CHECK_CASE(TheStreamOfADamagedFilePlaysOnPastALongJunkRun) {
-    constexpr size_t kJunkBytes = 4 * 1024 * 1024;
+    constexpr size_t kJunkBytes = 4096 * kKilobyte;
     constexpr size_t kMaxFeeds = 100000;
     const std::vector<uint8_t> mp3 = ReadFileBytes((std::string(kBaseFile) + ".mp3").c_str());
     const std::vector<int16_t> reference = ReadReference();
