@@ -1,9 +1,11 @@
 // MP3 decoding on Windows through the system's MP3 audio codec (the audio
 // compression manager), so the executable ships no decoder of its own. The
 // codec needs the stream's format up front, so the first MPEG audio frame is
-// found and read here; the codec does the rest, including resynchronising on
-// damaged frames. A LAME info tag in the first frame tells the encoder's delay
-// and padding; those and the codec's own delay are trimmed, so a looped track
+// found and read here. The codec is then handed the stream one whole frame of
+// that format at a time; bytes between frames that are not audio are stepped
+// over here, so damaged data costs time linear in its size and never reaches
+// the codec. A LAME info tag in the first frame tells the encoder's delay and
+// padding; those and the codec's own delay are trimmed, so a looped track
 // joins without a pause.
 #include "mp3_decoder.h"
 
@@ -57,10 +59,20 @@ constexpr int kBitsPerKilobit = 1000;
 constexpr int kBitsPerByte = 8;
 
 // The largest layer III frame (320 kbit/s at 32 kHz, padded) is 1441 bytes;
-// the codec gets a few frames' worth per conversion.
+// the codec gets one frame per conversion.
 constexpr size_t kMaxFrameBytes = 1441;
-constexpr size_t kFramesPerConversion = 4;
-constexpr size_t kInputBytes = kMaxFrameBytes * kFramesPerConversion;
+// Room for this many frames of decoded audio per conversion. A codec may keep
+// back what does not fit and hand it out on later conversions, so one frame
+// in and room for several out drains any such backlog.
+constexpr size_t kOutputFramesPerConversion = 4;
+// Conversions in a row without new input, collecting what the codec kept
+// back: bounded, so a codec that never stops giving cannot hold the reader.
+constexpr int kMaxDrainsInARow = 16;
+// The work one Mp3Read call may do, so that no call holds the kit's lock for
+// long whatever the bytes: conversions (one frame each), and bytes scanned for
+// the next frame after data that is not audio.
+constexpr int kMaxConversionsPerRead = 64;
+constexpr size_t kMaxScanBytesPerRead = 128 * 1024;
 // The codec's decoding delay that MPEGLAYER3WAVEFORMAT announces.
 constexpr WORD kCodecDelayFrames = 1393;
 // What the codec actually puts before the first encoded sample: the layer III
@@ -88,9 +100,6 @@ constexpr uint16_t kLameCrcPolynomialReflected = 0xA001;
 constexpr int kTwelveBitsMask = 0xFFF;
 constexpr int kNibbleBits = 4;
 constexpr WORD kPcmBitsPerSample = 16;
-// Conversions in a row that consume no input before the rest of the current
-// frame is skipped; keeps undecodable data from stalling the reader.
-constexpr int kMaxStalledConversions = 2;
 
 struct FrameHeader {
     int version;
@@ -233,23 +242,73 @@ bool ReadInfoTag(const uint8_t* frame, size_t bytes, const FrameHeader& header, 
     return true;
 }
 
+// A frame the stream's codec can take: what the format given to the codec
+// fixes (MPEG version, rate, channel count) is the same; the bit rate may vary.
+bool HasStreamFormat(const FrameHeader& frame, const FrameHeader& stream) {
+    return frame.version == stream.version && frame.sampleRate == stream.sampleRate &&
+           frame.channels == stream.channels;
+}
+
+// The next frame at or after `from`, starting before `limit`, whose header
+// has the stream's format (MPEG version, rate and channel count) and which
+// either ends the data exactly or is followed by another header of that
+// format: how the decoder finds its way back into the stream after bytes that
+// are not audio. Each offset costs at most two header parses, so the time is
+// linear in the bytes scanned. False when no such frame starts before `limit`.
+bool FindNextPlausibleFrame(const uint8_t* data, size_t from, size_t limit, size_t end, const FrameHeader& stream,
+                            size_t* offset, FrameHeader* frame) {
+    // The header's second byte holds the version and the layer (and the CRC
+    // bit, which may differ): most candidates fail on it before a full parse.
+    constexpr uint8_t kSyncVersionLayerMask = 0xFE;
+    constexpr uint8_t kSyncBits = 0xE0;
+    const uint8_t versionLayer = static_cast<uint8_t>(kSyncBits | (stream.version << 3) | (kLayerIII << 1));
+    limit = std::min(limit, end);
+    for (size_t p = from; p < limit; ++p) {
+        if (data[p] != 0xFF) {
+            // Most bytes of junk cannot start a header: go straight to the next 0xFF.
+            const void* sync = std::memchr(data + p, 0xFF, limit - p);
+            if (!sync) return false;
+            p = static_cast<size_t>(static_cast<const uint8_t*>(sync) - data);
+        }
+        if (p + kFrameHeaderBytes > end) return false;
+        if ((data[p + 1] & kSyncVersionLayerMask) != versionLayer) continue;
+        FrameHeader header;
+        if (!ParseFrameHeader(data + p, &header) || !HasStreamFormat(header, stream)) continue;
+        const size_t next = p + header.bytes;
+        FrameHeader following;
+        if (next == end ||
+            (next + kFrameHeaderBytes <= end && ParseFrameHeader(data + next, &following) &&
+             HasStreamFormat(following, stream))) {
+            *offset = p;
+            *frame = header;
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 struct Mp3Decoder {
     const uint8_t* data = nullptr;
     size_t end = 0;
+    FrameHeader format{};     // the stream's first audio frame: every frame handed on has its format
     size_t firstFrame = 0;
-    size_t cursor = 0;
+    size_t cursor = 0;        // the next byte to hand to the codec
+    size_t frameEnd = 0;      // the end of the frame that cursor is in; cursor == frameEnd: none yet
+    bool inputDone = false;   // every frame has been handed to the codec
+    bool drainPending = false;  // the last conversion filled the output: the codec may hold more
+    int drainsInARow = 0;
+    bool ended = false;       // the codec has given out everything: the pass is over
     int channels = 0;
     EncodedSpan span;
     size_t skipLeft = 0;      // decoded frames still to drop before the first encoded one
     size_t framesLeft = 0;    // encoded frames still to hand out in this pass
     bool startPending = true;
-    int stalledConversions = 0;
 
     HACMSTREAM stream = nullptr;
     ACMSTREAMHEADER header{};
-    uint8_t input[kInputBytes] = {};
+    uint8_t input[kMaxFrameBytes] = {};
     uint8_t* output = nullptr;
     DWORD outputBytes = 0;
 
@@ -259,9 +318,17 @@ struct Mp3Decoder {
 
 namespace {
 
+// What one Mp3Read call may still spend.
+struct ReadBudget {
+    int conversions = kMaxConversionsPerRead;
+    size_t scanBytes = kMaxScanBytesPerRead;
+};
+
+enum class Conversion { Done, OutOfBudget, Ended };
+
 void ReleaseDecoder(Mp3Decoder* decoder) {
     if (decoder->header.fdwStatus & ACMSTREAMHEADER_STATUSF_PREPARED) {
-        decoder->header.cbSrcLength = kInputBytes;
+        decoder->header.cbSrcLength = kMaxFrameBytes;
         decoder->header.cbDstLength = decoder->outputBytes;
         acmStreamUnprepareHeader(decoder->stream, &decoder->header, 0);
     }
@@ -270,40 +337,79 @@ void ReleaseDecoder(Mp3Decoder* decoder) {
     delete decoder;
 }
 
-// Hands the next run of input to the codec. False at the end of the data.
-bool ConvertNext(Mp3Decoder* decoder) {
-    if (decoder->cursor >= decoder->end) return false;
-    const size_t bytes = std::min(kInputBytes, decoder->end - decoder->cursor);
-    const bool last = decoder->cursor + bytes == decoder->end;
-    std::memcpy(decoder->input, decoder->data + decoder->cursor, bytes);
+// Makes [cursor, frameEnd) the rest of a frame of the stream's format. A
+// frame is taken as it comes when its header sits where the last one ended;
+// anywhere else the next plausible frame is searched for, within the budget.
+// False when the budget ran out first or no frame is left (inputDone).
+bool FindFrame(Mp3Decoder* decoder, ReadBudget* budget) {
+    if (decoder->cursor < decoder->frameEnd) return true;
+    const size_t at = decoder->cursor;
+    FrameHeader frame;
+    if (at + kFrameHeaderBytes <= decoder->end && ParseFrameHeader(decoder->data + at, &frame) &&
+        HasStreamFormat(frame, decoder->format) && frame.bytes <= decoder->end - at) {
+        decoder->frameEnd = at + frame.bytes;
+        return true;
+    }
+    const size_t limit = at + std::min(budget->scanBytes, decoder->end - at);
+    size_t offset = 0;
+    const bool found = FindNextPlausibleFrame(decoder->data, at, limit, decoder->end, decoder->format, &offset, &frame);
+    const size_t scannedTo = found ? offset : limit;
+    budget->scanBytes -= scannedTo - at;
+    decoder->cursor = scannedTo;
+    decoder->frameEnd = found ? offset + frame.bytes : scannedTo;
+    if (!found && scannedTo == decoder->end) decoder->inputDone = true;
+    return found;
+}
 
+// One conversion: the rest of the current frame, or, while the codec may hold
+// decoded audio back (the last output was full, or the input is all handed
+// over), no new input at all to collect it. Leaves what came out in pcm.
+Conversion ConvertNext(Mp3Decoder* decoder, ReadBudget* budget) {
+    if (decoder->ended) return Conversion::Ended;
+    if (budget->conversions == 0) return Conversion::OutOfBudget;
+    if (!decoder->drainPending && !decoder->inputDone && !FindFrame(decoder, budget) && !decoder->inputDone)
+        return Conversion::OutOfBudget;
+
+    const bool feeding = !decoder->drainPending && !decoder->inputDone;
+    const size_t offered = feeding ? decoder->frameEnd - decoder->cursor : 0;
+    if (feeding) std::memcpy(decoder->input, decoder->data + decoder->cursor, offered);
     ACMSTREAMHEADER& header = decoder->header;
-    header.cbSrcLength = static_cast<DWORD>(bytes);
+    header.cbSrcLength = static_cast<DWORD>(offered);
     header.cbSrcLengthUsed = 0;
     header.cbDstLength = decoder->outputBytes;
     header.cbDstLengthUsed = 0;
-    DWORD flags = ACM_STREAMCONVERTF_BLOCKALIGN;
+    // Block-aligned while whole frames go in; the flush after the last frame
+    // is not, so a codec gives out everything it has.
+    DWORD flags = decoder->inputDone ? ACM_STREAMCONVERTF_END : ACM_STREAMCONVERTF_BLOCKALIGN;
     if (decoder->startPending) flags |= ACM_STREAMCONVERTF_START;
-    if (last) flags |= ACM_STREAMCONVERTF_END;
-    const MMRESULT result = acmStreamConvert(decoder->stream, &header, flags);
-    decoder->startPending = false;
+    const bool converted = acmStreamConvert(decoder->stream, &header, flags) == MMSYSERR_NOERROR;
+    --budget->conversions;
 
-    size_t used = result == MMSYSERR_NOERROR ? std::min<size_t>(header.cbSrcLengthUsed, bytes) : 0;
-    const size_t produced = result == MMSYSERR_NOERROR ? header.cbDstLengthUsed : 0;
-    if (used == 0 && ++decoder->stalledConversions >= kMaxStalledConversions) {
-        // The codec will not take these bytes: step over the frame they start
-        // (or one byte of garbage) and let the next conversion resync.
-        FrameHeader frame;
-        const bool atFrame = decoder->cursor + kFrameHeaderBytes <= decoder->end &&
-                             ParseFrameHeader(decoder->data + decoder->cursor, &frame);
-        used = atFrame ? std::min(frame.bytes, bytes) : 1;
+    const size_t used = converted ? std::min<size_t>(header.cbSrcLengthUsed, offered) : 0;
+    size_t produced = converted ? std::min<size_t>(header.cbDstLengthUsed, decoder->outputBytes) : 0;
+    produced -= produced % (sizeof(int16_t) * decoder->channels);
+    if (converted) decoder->startPending = false;
+    if (feeding) {
+        if (!converted) {
+            // Refused outright: the codec may be left in any state, so it
+            // starts afresh at the next frame.
+            acmStreamReset(decoder->stream, 0);
+            decoder->startPending = true;
+            decoder->cursor = decoder->frameEnd;
+        } else if (used == 0 && produced == 0) {
+            decoder->cursor = decoder->frameEnd;  // neither taken nor decoded: stepped over
+        } else {
+            decoder->cursor += used;
+        }
     }
-    if (used > 0) decoder->stalledConversions = 0;
-    decoder->cursor += used;
+    const bool full = produced == decoder->outputBytes;
+    decoder->drainsInARow = feeding ? 0 : decoder->drainsInARow + 1;
+    decoder->drainPending = full && decoder->drainsInARow < kMaxDrainsInARow;
+    if (decoder->inputDone && !decoder->drainPending) decoder->ended = true;
 
     decoder->pcm = reinterpret_cast<const int16_t*>(decoder->output);
     decoder->pcmFrames = produced / (sizeof(int16_t) * decoder->channels);
-    return true;
+    return Conversion::Done;
 }
 
 }  // namespace
@@ -324,6 +430,8 @@ Mp3Decoder* Mp3Open(const uint8_t* data, size_t size, int* sampleRate, int* chan
         if (firstFrame + kFrameHeaderBytes > end || !ParseFrameHeader(data + firstFrame, &first)) return nullptr;
     }
 
+    // The bit rate and block size are the first frame's; a codec reads each
+    // frame's own from its header, so they only have to be plausible.
     MPEGLAYER3WAVEFORMAT mp3{};
     mp3.wfx.wFormatTag = WAVE_FORMAT_MPEGLAYER3;
     mp3.wfx.nChannels = static_cast<WORD>(first.channels);
@@ -350,8 +458,10 @@ Mp3Decoder* Mp3Open(const uint8_t* data, size_t size, int* sampleRate, int* chan
     if (!decoder) return nullptr;
     decoder->data = data;
     decoder->end = end;
+    decoder->format = first;
     decoder->firstFrame = firstFrame;
     decoder->cursor = firstFrame;
+    decoder->frameEnd = firstFrame;
     decoder->channels = first.channels;
     decoder->span = span;
     decoder->skipLeft = span.skipFrames;
@@ -362,14 +472,13 @@ Mp3Decoder* Mp3Open(const uint8_t* data, size_t size, int* sampleRate, int* chan
         ReleaseDecoder(decoder);
         return nullptr;
     }
-    DWORD outputBytes = 0;
-    if (acmStreamSize(decoder->stream, kInputBytes, &outputBytes, ACM_STREAMSIZEF_SOURCE) != MMSYSERR_NOERROR ||
-        outputBytes == 0) {
-        ReleaseDecoder(decoder);
-        return nullptr;
-    }
-    // Whole frames only: a partial frame at the end of the buffer is dropped.
-    outputBytes -= outputBytes % pcm.nBlockAlign;
+    // Room for several frames whatever their bit rate (the codec's own
+    // estimate goes by the average rate, which a variable-rate stream does
+    // not keep), or more if the codec asks for more for the largest frame.
+    DWORD outputBytes = static_cast<DWORD>(kOutputFramesPerConversion * first.samplesPerFrame * pcm.nBlockAlign);
+    DWORD codecEstimate = 0;
+    if (acmStreamSize(decoder->stream, kMaxFrameBytes, &codecEstimate, ACM_STREAMSIZEF_SOURCE) == MMSYSERR_NOERROR)
+        outputBytes = std::max(outputBytes, codecEstimate - codecEstimate % pcm.nBlockAlign);
     decoder->output = new (std::nothrow) uint8_t[outputBytes];
     decoder->outputBytes = outputBytes;
     if (!decoder->output) {
@@ -379,7 +488,7 @@ Mp3Decoder* Mp3Open(const uint8_t* data, size_t size, int* sampleRate, int* chan
     ACMSTREAMHEADER& header = decoder->header;
     header.cbStruct = sizeof(header);
     header.pbSrc = decoder->input;
-    header.cbSrcLength = kInputBytes;
+    header.cbSrcLength = kMaxFrameBytes;
     header.pbDst = decoder->output;
     header.cbDstLength = outputBytes;
     if (acmStreamPrepareHeader(decoder->stream, &header, 0) != MMSYSERR_NOERROR) {
@@ -392,14 +501,16 @@ Mp3Decoder* Mp3Open(const uint8_t* data, size_t size, int* sampleRate, int* chan
 }
 
 // Called by the music stream from the worker (and KitPlayMusic's first fill),
-// under the kit's lock. Every conversion either consumes input or counts as a
-// stall, and every step hands out, drops or converts, so one call ends after
-// a bounded amount of work.
+// under the kit's lock. Each call converts at most kMaxConversionsPerRead
+// frames and scans at most kMaxScanBytesPerRead bytes of non-audio, so it
+// returns soon whatever the data; when that share ran out before any audio
+// came, it returns 0 without having ended, and the next call goes on.
 size_t Mp3Read(Mp3Decoder* decoder, int16_t* samples, size_t frames) {
+    ReadBudget budget;
     size_t written = 0;
     while (written < frames && decoder->framesLeft > 0) {
         if (decoder->pcmFrames == 0) {
-            if (!ConvertNext(decoder)) break;
+            if (ConvertNext(decoder, &budget) != Conversion::Done) break;
             continue;
         }
         if (decoder->skipLeft > 0) {
@@ -420,15 +531,24 @@ size_t Mp3Read(Mp3Decoder* decoder, int16_t* samples, size_t frames) {
     return written;
 }
 
+// Called by the music stream after a read that gave less than asked.
+bool Mp3Ended(const Mp3Decoder* decoder) {
+    return decoder->framesLeft == 0 || (decoder->ended && decoder->pcmFrames == 0);
+}
+
 // Called by the music stream at the end of the data when it loops.
 bool Mp3Rewind(Mp3Decoder* decoder) {
     acmStreamReset(decoder->stream, 0);
     decoder->cursor = decoder->firstFrame;
+    decoder->frameEnd = decoder->firstFrame;
+    decoder->inputDone = false;
+    decoder->drainPending = false;
+    decoder->drainsInARow = 0;
+    decoder->ended = false;
     decoder->pcmFrames = 0;
     decoder->skipLeft = decoder->span.skipFrames;
     decoder->framesLeft = decoder->span.frames;
     decoder->startPending = true;
-    decoder->stalledConversions = 0;
     return true;
 }
 

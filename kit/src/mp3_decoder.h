@@ -14,8 +14,14 @@ struct Mp3Decoder;
 Mp3Decoder* Mp3Open(const uint8_t* data, size_t size, int* sampleRate, int* channels);
 
 // Decodes up to `frames` interleaved 16-bit frames; returns how many were
-// written, 0 at the end of the data or when nothing more decodes.
+// written, 0 at the end of the data or when nothing more decodes. A decoder
+// that bounds the work of one call may also return fewer, even 0, before the
+// end, after data that gave no audio; Mp3Ended tells the two apart.
 size_t Mp3Read(Mp3Decoder* decoder, int16_t* samples, size_t frames);
+
+// True once Mp3Read has nothing more to give in this pass. Called by the
+// music stream after a read that returned fewer frames than asked.
+bool Mp3Ended(const Mp3Decoder* decoder);
 
 // Goes back to the first frame, for looping.
 bool Mp3Rewind(Mp3Decoder* decoder);

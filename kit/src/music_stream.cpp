@@ -27,6 +27,11 @@ size_t ReadSource(MusicStream& stream, int16_t* out, size_t frames) {
     return count;
 }
 
+// After a read that gave less than asked: false when the source only spent
+// its share of work for one read (long junk in an MP3) and has more to come;
+// the feed then stops, so one feed does at most one such read.
+bool SourceEnded(const MusicStream& stream) { return stream.mp3 == nullptr || Mp3Ended(stream.mp3); }
+
 bool RewindSource(MusicStream& stream) {
     if (stream.mp3 != nullptr) return Mp3Rewind(stream.mp3);
     stream.waveNextFrame = 0;
@@ -79,8 +84,10 @@ size_t FeedMusicStream(MusicStream& stream, size_t maxFrames) {
             stream.filledFrames += got;
             stream.framesThisPass += got;
             added += got;
+            if (got < piece && !SourceEnded(stream)) break;
             continue;
         }
+        if (!SourceEnded(stream)) break;
         if (!stream.loop || stream.framesThisPass == 0 || !RewindSource(stream)) {
             stream.sourceEnded = true;
         } else {

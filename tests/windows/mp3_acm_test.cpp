@@ -95,7 +95,7 @@ Decoded DecodeAll(const std::vector<uint8_t>& data, int chunkFrames = kReadChunk
     std::vector<int16_t> chunk(static_cast<size_t>(chunkFrames) * out.channels);
     for (;;) {
         const size_t got = Mp3Read(decoder, chunk.data(), chunkFrames);
-        if (got == 0) break;
+        if (got == 0 && Mp3Ended(decoder)) break;
         out.samples.insert(out.samples.end(), chunk.begin(), chunk.begin() + got * out.channels);
     }
     Mp3Close(decoder);
@@ -197,7 +197,7 @@ CHECK_CASE(RewindStartsTheToneAgainAndTheLoopJoinsWithoutAPause) {
             // Bounded: a pass that ran on past the tone would fail below.
             while (looped.size() - passStart <= whole.samples.size()) {
                 const size_t got = Mp3Read(decoder, chunk.data(), kReadChunkFrames);
-                if (got == 0) break;
+                if (got == 0 && Mp3Ended(decoder)) break;
                 looped.insert(looped.end(), chunk.begin(), chunk.begin() + got * channels);
             }
             CHECK(std::equal(looped.begin() + passStart, looped.end(), whole.samples.begin(), whole.samples.end()));
