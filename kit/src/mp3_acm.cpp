@@ -6,6 +6,7 @@
 // and padding; those and the codec's own delay are trimmed, so a looped track
 // joins without a pause.
 #include "mp3_decoder.h"
+#include "mpeg_reader.h"
 
 #include <windows.h>
 #include <mmreg.h>
@@ -16,43 +17,11 @@
 #include <cstring>
 #include <new>
 
+namespace kit {
+
 namespace {
 
-// ID3v2: "ID3", version (2 bytes), flags, size as four 7-bit bytes.
-constexpr size_t kId3v2HeaderBytes = 10;
-constexpr size_t kId3v2FooterBytes = 10;
-constexpr uint8_t kId3v2FooterFlag = 0x10;
-// ID3v1: the last 128 bytes of the file, starting with "TAG".
-constexpr size_t kId3v1Bytes = 128;
-
-constexpr size_t kFrameHeaderBytes = 4;
-constexpr int kVersionMpeg25 = 0;
-constexpr int kVersionReserved = 1;
-constexpr int kVersionMpeg1 = 3;
-constexpr int kLayerIII = 1;  // the header's layer bits: 3 is I, 2 is II, 1 is III
-constexpr int kBitrateFree = 0;
-constexpr int kBitrateBad = 15;
-constexpr int kSampleRateReserved = 3;
-constexpr int kChannelModeMono = 3;
-constexpr uint8_t kProtectionAbsentBit = 0x01;  // clear: a 16-bit CRC follows the header
-constexpr size_t kHeaderCrcBytes = 2;
-constexpr int kSamplesPerFrameMpeg1 = 1152;
-constexpr int kSamplesPerFrameMpeg2 = 576;  // MPEG-2 and 2.5, layer III
-// Layer III side information, which comes before the frame's main data (and
-// before an info tag, which takes the place of the main data).
-constexpr size_t kSideInfoBytesMpeg1Mono = 17;
-constexpr size_t kSideInfoBytesMpeg1Stereo = 32;
-constexpr size_t kSideInfoBytesMpeg2Mono = 9;
-constexpr size_t kSideInfoBytesMpeg2Stereo = 17;
-
-constexpr int kBitrateKbpsMpeg1[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
-constexpr int kBitrateKbpsMpeg2[16] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0};
-constexpr int kSampleRateMpeg1[3] = {44100, 48000, 32000};
-constexpr int kSampleRateDivisorMpeg2 = 2;
-constexpr int kSampleRateDivisorMpeg25 = 4;
-// Bytes per frame are (slot factor * bitrate / rate) + padding for layer III.
-constexpr int kSlotFactorMpeg1 = 144;
-constexpr int kSlotFactorMpeg2 = 72;
+constexpr int kLayerIII = 3;
 constexpr int kBitsPerKilobit = 1000;
 constexpr int kBitsPerByte = 8;
 
@@ -67,126 +36,17 @@ constexpr WORD kCodecDelayFrames = 1393;
 // synthesis filter's delay, measured by decoding lame-encoded tones and lining
 // them up with libmpg123's gapless output of the same files.
 constexpr size_t kCodecOutputDelayFrames = 529;
-
-// The Xing/Info tag: its id, 32-bit flags, then the fields the flags announce.
-constexpr size_t kInfoTagIdBytes = 4;
-constexpr size_t kInfoTagFlagsBytes = 4;
-constexpr uint32_t kInfoTagHasFrames = 0x1;
-constexpr uint32_t kInfoTagHasBytes = 0x2;
-constexpr uint32_t kInfoTagHasToc = 0x4;
-constexpr uint32_t kInfoTagHasQuality = 0x8;
-constexpr size_t kInfoTagFieldBytes = 4;  // frames, bytes and quality each
-constexpr size_t kInfoTagTocBytes = 100;
-// The LAME extension right after it: encoder version (9), revision (1),
-// lowpass (1), replay gain (8), flags (1), bitrate (1), then the encoder
-// delay and padding as two 12-bit numbers in 3 bytes; it closes with a CRC-16
-// of the whole frame up to that CRC.
-constexpr size_t kLameDelayPaddingOffset = 21;
-constexpr size_t kLameTagCrcOffset = 34;
-constexpr size_t kLameExtensionBytes = 36;
-constexpr uint16_t kLameCrcPolynomialReflected = 0xA001;
-constexpr int kTwelveBitsMask = 0xFFF;
-constexpr int kNibbleBits = 4;
 constexpr WORD kPcmBitsPerSample = 16;
 // Conversions in a row that consume no input before the rest of the current
 // frame is skipped; keeps undecodable data from stalling the reader.
 constexpr int kMaxStalledConversions = 2;
 
-struct FrameHeader {
-    int version;
-    int sampleRate;
-    int channels;
-    int bitrateKbps;
-    int samplesPerFrame;
-    size_t sideInfoBytes;  // including the header's CRC when there is one
-    size_t bytes;
-};
-
-bool ParseFrameHeader(const uint8_t* p, FrameHeader* header) {
-    if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0) return false;
-    const int version = (p[1] >> 3) & 3;
-    const int layer = (p[1] >> 1) & 3;
-    const int bitrateIndex = p[2] >> 4;
-    const int rateIndex = (p[2] >> 2) & 3;
-    const int padding = (p[2] >> 1) & 1;
-    const int channelMode = p[3] >> 6;
-    if (version == kVersionReserved || layer != kLayerIII) return false;
-    if (bitrateIndex == kBitrateFree || bitrateIndex == kBitrateBad || rateIndex == kSampleRateReserved) return false;
-
-    const bool mpeg1 = version == kVersionMpeg1;
-    header->version = version;
-    header->sampleRate = kSampleRateMpeg1[rateIndex];
-    if (version != kVersionMpeg1) {
-        header->sampleRate /= version == kVersionMpeg25 ? kSampleRateDivisorMpeg25 : kSampleRateDivisorMpeg2;
-    }
-    header->channels = channelMode == kChannelModeMono ? 1 : 2;
-    header->bitrateKbps = mpeg1 ? kBitrateKbpsMpeg1[bitrateIndex] : kBitrateKbpsMpeg2[bitrateIndex];
-    header->samplesPerFrame = mpeg1 ? kSamplesPerFrameMpeg1 : kSamplesPerFrameMpeg2;
-    const bool mono = header->channels == 1;
-    header->sideInfoBytes = mpeg1 ? (mono ? kSideInfoBytesMpeg1Mono : kSideInfoBytesMpeg1Stereo)
-                                  : (mono ? kSideInfoBytesMpeg2Mono : kSideInfoBytesMpeg2Stereo);
-    if (!(p[1] & kProtectionAbsentBit)) header->sideInfoBytes += kHeaderCrcBytes;
-    const int slotFactor = mpeg1 ? kSlotFactorMpeg1 : kSlotFactorMpeg2;
-    header->bytes = static_cast<size_t>(slotFactor * header->bitrateKbps * kBitsPerKilobit / header->sampleRate + padding);
-    return true;
-}
-
-size_t SkipId3v2(const uint8_t* data, size_t size) {
-    if (size < kId3v2HeaderBytes || std::memcmp(data, "ID3", 3) != 0) return 0;
-    size_t tagBytes = 0;
-    for (size_t i = 6; i < kId3v2HeaderBytes; ++i) {
-        if (data[i] & 0x80) return 0;  // not a synchsafe size: not a tag
-        tagBytes = (tagBytes << 7) | data[i];
-    }
-    tagBytes += kId3v2HeaderBytes;
-    if (data[5] & kId3v2FooterFlag) tagBytes += kId3v2FooterBytes;
-    return std::min(tagBytes, size);
-}
-
-size_t TrimId3v1(const uint8_t* data, size_t size) {
-    if (size >= kId3v1Bytes && std::memcmp(data + size - kId3v1Bytes, "TAG", 3) == 0) return size - kId3v1Bytes;
-    return size;
-}
-
-// A frame counts as the stream's first when the next one follows it with the
-// same format, or when it ends the data exactly: a lone sync pattern in a
-// tag or in random bytes rarely passes both.
-bool FindFirstFrame(const uint8_t* data, size_t begin, size_t end, size_t* offset, FrameHeader* first) {
-    for (size_t p = begin; p + kFrameHeaderBytes <= end; ++p) {
-        FrameHeader header;
-        if (!ParseFrameHeader(data + p, &header)) continue;
-        const size_t next = p + header.bytes;
-        if (next == end) {
-            *offset = p;
-            *first = header;
-            return true;
-        }
-        FrameHeader following;
-        if (next + kFrameHeaderBytes <= end && ParseFrameHeader(data + next, &following) &&
-            following.version == header.version && following.sampleRate == header.sampleRate &&
-            following.channels == header.channels) {
-            *offset = p;
-            *first = header;
-            return true;
-        }
-    }
+// The first layer III frame at or after `from`: the system codec decodes no
+// other layer.
+bool FindFirstFrame(const uint8_t* data, size_t from, size_t end, mpeg::Frame* first) {
+    for (size_t at = from; mpeg::FindFrame(data, end, at, end, first); at = first->offset + 1)
+        if (first->header.layer == kLayerIII) return true;
     return false;
-}
-
-uint32_t ReadBigEndian32(const uint8_t* p) {
-    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-}
-
-uint16_t LameTagCrc(const uint8_t* p, size_t bytes) {
-    uint16_t crc = 0;
-    for (size_t i = 0; i < bytes; ++i) {
-        crc ^= p[i];
-        for (int bit = 0; bit < kBitsPerByte; ++bit) {
-            crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ kLameCrcPolynomialReflected)
-                            : static_cast<uint16_t>(crc >> 1);
-        }
-    }
-    return crc;
 }
 
 // Which decoded frames of the stream are the encoded ones.
@@ -195,42 +55,19 @@ struct EncodedSpan {
     size_t frames = SIZE_MAX;     // SIZE_MAX: up to the end of the data
 };
 
-// True when the frame at `frame` (`bytes` of it in the data) carries a
-// Xing/Info tag instead of audio. With a LAME extension whose CRC holds, also
-// gives where the encoded samples lie; otherwise the span stays whole.
-bool ReadInfoTag(const uint8_t* frame, size_t bytes, const FrameHeader& header, EncodedSpan* span) {
-    const size_t tag = kFrameHeaderBytes + header.sideInfoBytes;
-    if (header.bytes > bytes || tag + kInfoTagIdBytes + kInfoTagFlagsBytes > header.bytes) return false;
-    if (std::memcmp(frame + tag, "Xing", kInfoTagIdBytes) != 0 && std::memcmp(frame + tag, "Info", kInfoTagIdBytes) != 0)
-        return false;
-
-    const uint32_t flags = ReadBigEndian32(frame + tag + kInfoTagIdBytes);
-    size_t field = tag + kInfoTagIdBytes + kInfoTagFlagsBytes;
-    size_t encodedFrames = 0;
-    const bool hasFrames = flags & kInfoTagHasFrames;
-    if (hasFrames) {
-        if (field + kInfoTagFieldBytes > header.bytes) return true;
-        encodedFrames = ReadBigEndian32(frame + field);
-        field += kInfoTagFieldBytes;
-    }
-    if (flags & kInfoTagHasBytes) field += kInfoTagFieldBytes;
-    if (flags & kInfoTagHasToc) field += kInfoTagTocBytes;
-    if (flags & kInfoTagHasQuality) field += kInfoTagFieldBytes;
-
-    const size_t lame = field;
-    if (lame + kLameExtensionBytes > header.bytes) return true;
-    const uint8_t* crc = frame + lame + kLameTagCrcOffset;
-    if (LameTagCrc(frame, lame + kLameTagCrcOffset) != ((crc[0] << kBitsPerByte) | crc[1])) return true;
-    const uint8_t* gap = frame + lame + kLameDelayPaddingOffset;
-    const size_t delay = static_cast<size_t>((gap[0] << kNibbleBits) | (gap[1] >> kNibbleBits));
-    const size_t padding = static_cast<size_t>(((gap[1] << kBitsPerByte) | gap[2]) & kTwelveBitsMask);
-
-    span->skipFrames = delay + kCodecOutputDelayFrames;
+// Where the encoded samples lie, from an info tag whose LAME extension holds;
+// otherwise the span stays whole.
+EncodedSpan SpanFromInfoTag(const mpeg::InfoTag& tag, const mpeg::FrameHeader& header) {
+    EncodedSpan span;
+    if (!tag.hasEncoderGap) return span;
+    const size_t delay = static_cast<size_t>(tag.encoderDelay);
+    const size_t padding = static_cast<size_t>(tag.encoderPadding);
+    span.skipFrames = delay + kCodecOutputDelayFrames;
     const size_t samplesPerFrame = static_cast<size_t>(header.samplesPerFrame);
-    if (!hasFrames || encodedFrames > SIZE_MAX / samplesPerFrame) return true;  // 32-bit size_t: no wrap
-    const size_t decodedFrames = encodedFrames * samplesPerFrame;
-    if (decodedFrames > delay + padding) span->frames = decodedFrames - delay - padding;
-    return true;
+    if (!tag.hasFrameCount || tag.frames > SIZE_MAX / samplesPerFrame) return span;  // 32-bit size_t: no wrap
+    const size_t decodedFrames = tag.frames * samplesPerFrame;
+    if (decodedFrames > delay + padding) span.frames = decodedFrames - delay - padding;
+    return span;
 }
 
 }  // namespace
@@ -241,6 +78,7 @@ struct Mp3Decoder {
     size_t firstFrame = 0;
     size_t cursor = 0;
     int channels = 0;
+    mpeg::FrameHeader shape{};  // the first audio frame's, which every later one shares
     EncodedSpan span;
     size_t skipLeft = 0;      // decoded frames still to drop before the first encoded one
     size_t framesLeft = 0;    // encoded frames still to hand out in this pass
@@ -293,10 +131,9 @@ bool ConvertNext(Mp3Decoder* decoder) {
     if (used == 0 && ++decoder->stalledConversions >= kMaxStalledConversions) {
         // The codec will not take these bytes: step over the frame they start
         // (or one byte of garbage) and let the next conversion resync.
-        FrameHeader frame;
-        const bool atFrame = decoder->cursor + kFrameHeaderBytes <= decoder->end &&
-                             ParseFrameHeader(decoder->data + decoder->cursor, &frame);
-        used = atFrame ? std::min(frame.bytes, bytes) : 1;
+        mpeg::Frame frame;
+        const bool atFrame = mpeg::ReadFrameAt(decoder->data, decoder->end, decoder->cursor, decoder->shape, &frame);
+        used = atFrame ? std::min(frame.header.bytes, bytes) : 1;
     }
     if (used > 0) decoder->stalledConversions = 0;
     decoder->cursor += used;
@@ -311,18 +148,20 @@ bool ConvertNext(Mp3Decoder* decoder) {
 // Called by the music stream from KitPlayMusic, under the kit's lock.
 Mp3Decoder* Mp3Open(const uint8_t* data, size_t size, int* sampleRate, int* channels) {
     if (!data) return nullptr;
-    const size_t begin = SkipId3v2(data, size);
-    const size_t end = TrimId3v1(data + begin, size - begin) + begin;
-    size_t firstFrame = 0;
-    FrameHeader first{};
-    if (!FindFirstFrame(data, begin, end, &firstFrame, &first)) return nullptr;
+    const size_t begin = mpeg::SkipId3v2Tags(data, size);
+    const size_t end = mpeg::TrimId3v1Tag(data + begin, size - begin) + begin;
+    mpeg::Frame frame;
+    if (!FindFirstFrame(data, begin, end, &frame)) return nullptr;
     // An info frame holds no audio: the codec starts at the frame after it,
-    // which FindFirstFrame has seen to follow with the same format.
+    // which FindFrame has seen to follow with the same format.
     EncodedSpan span;
-    if (ReadInfoTag(data + firstFrame, end - firstFrame, first, &span)) {
-        firstFrame += first.bytes;
-        if (firstFrame + kFrameHeaderBytes > end || !ParseFrameHeader(data + firstFrame, &first)) return nullptr;
+    mpeg::InfoTag tag;
+    if (mpeg::ReadInfoTag(data + frame.offset, end - frame.offset, frame.header, &tag)) {
+        span = SpanFromInfoTag(tag, frame.header);
+        if (!mpeg::ReadFrameAt(data, end, frame.offset + frame.header.bytes, frame.header, &frame)) return nullptr;
     }
+    const size_t firstFrame = frame.offset;
+    const mpeg::FrameHeader& first = frame.header;
 
     MPEGLAYER3WAVEFORMAT mp3{};
     mp3.wfx.wFormatTag = WAVE_FORMAT_MPEGLAYER3;
@@ -353,6 +192,7 @@ Mp3Decoder* Mp3Open(const uint8_t* data, size_t size, int* sampleRate, int* chan
     decoder->firstFrame = firstFrame;
     decoder->cursor = firstFrame;
     decoder->channels = first.channels;
+    decoder->shape = first;
     decoder->span = span;
     decoder->skipLeft = span.skipFrames;
     decoder->framesLeft = span.frames;
@@ -436,3 +276,5 @@ bool Mp3Rewind(Mp3Decoder* decoder) {
 void Mp3Close(Mp3Decoder* decoder) {
     if (decoder) ReleaseDecoder(decoder);
 }
+
+}  // namespace kit

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace kit {
+
 struct Mp3Decoder;
 
 // Starts decoding an MP3 held whole in memory (the caller keeps the bytes
@@ -17,7 +19,10 @@ Mp3Decoder* Mp3Open(const uint8_t* data, size_t size, int* sampleRate, int* chan
 // written, 0 at the end of the data or when nothing more decodes.
 size_t Mp3Read(Mp3Decoder* decoder, int16_t* samples, size_t frames);
 
-// Goes back to the first frame, for looping.
+// Goes back to the first frame, for looping: the pass after it gives the same
+// samples as the first.
 bool Mp3Rewind(Mp3Decoder* decoder);
 
 void Mp3Close(Mp3Decoder* decoder);
+
+}  // namespace kit
