@@ -27,21 +27,28 @@ void AddFrame(const int32_t* frame, int sourceChannels, int32_t* sum, int device
     }
 }
 
-// One converted frame from `taps` consecutive source frames starting at `first`.
+// One converted frame from `taps` consecutive source frames starting at
+// `first`. Four partial sums per channel (taps is a multiple of four) keep the
+// additions independent, so the processor can overlap them.
 void FilterFrames(const int16_t* first, int channels, const float* kernel, int taps, int32_t* frame) {
+    constexpr int kLanes = kResampleTapMultiple;
+    static_assert(kLanes == 4, "the sums below add four lanes");
     if (channels == 1) {
-        float mono = 0.0f;
-        for (int i = 0; i < taps; ++i) mono += static_cast<float>(first[i]) * kernel[i];
-        frame[0] = Round(mono);
+        float mono[kLanes] = {};
+        for (int i = 0; i < taps; i += kLanes)
+            for (int lane = 0; lane < kLanes; ++lane) mono[lane] += static_cast<float>(first[i + lane]) * kernel[i + lane];
+        frame[0] = Round((mono[0] + mono[1]) + (mono[2] + mono[3]));
         return;
     }
-    float left = 0.0f, right = 0.0f;
-    for (int i = 0; i < taps; ++i) {
-        left += static_cast<float>(first[2 * i]) * kernel[i];
-        right += static_cast<float>(first[2 * i + 1]) * kernel[i];
+    float left[kLanes] = {}, right[kLanes] = {};
+    for (int i = 0; i < taps; i += kLanes) {
+        for (int lane = 0; lane < kLanes; ++lane) {
+            left[lane] += static_cast<float>(first[2 * (i + lane)]) * kernel[i + lane];
+            right[lane] += static_cast<float>(first[2 * (i + lane) + 1]) * kernel[i + lane];
+        }
     }
-    frame[0] = Round(left);
-    frame[1] = Round(right);
+    frame[0] = Round((left[0] + left[1]) + (left[2] + left[3]));
+    frame[1] = Round((right[0] + right[1]) + (right[2] + right[3]));
 }
 
 // The same where the frames weighed reach past an end of the sound: there it

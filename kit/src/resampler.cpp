@@ -56,7 +56,8 @@ ResampleFilter MakeResampleFilter(int sourceRate, int deviceRate) {
     const double beta = kKaiserBetaSlope * (kStopbandDb - kKaiserBetaOffsetDb);
     const int length = static_cast<int>(
         std::ceil((kStopbandDb - kKaiserLengthOffsetDb) / (kKaiserLengthSlopeDb * transition)));
-    filter.taps = std::min(kMaxResampleTaps, length + (length & 1));
+    const int rounded = (length + kResampleTapMultiple - 1) / kResampleTapMultiple * kResampleTapMultiple;
+    filter.taps = std::min(kMaxResampleTaps, rounded);
     const int taps = filter.taps;
     const double halfWidth = taps / 2.0;
     const double windowScale = 1.0 / BesselI0(beta);

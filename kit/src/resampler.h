@@ -17,6 +17,8 @@ constexpr uint64_t kFractionOne = uint64_t{1} << kFractionBits;
 // The most source frames one device frame weighs (a 192 kHz WAVE on a
 // 22.05 kHz device needs about 450).
 constexpr int kMaxResampleTaps = 512;
+// Every filter's length is a multiple of this, for the mixer's partial sums.
+constexpr int kResampleTapMultiple = 4;
 
 struct ResampleFilter {
     uint64_t step = kFractionOne;  // source frames per device frame

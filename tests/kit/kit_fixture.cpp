@@ -8,12 +8,12 @@
 
 #include "audio_kit.h"
 #include "kit_test_controls.h"
+#include "kit_worker.h"
 #include "platform/resource_table.h"
 
 namespace {
 
 constexpr int kMsPerSecond = 1000;
-constexpr int kWorkerPeriodMs = 17;  // the worker's period, as a test slices its pulls
 
 ResourceEntry g_resource{};  // the table SetResourceTable points at during a test
 
@@ -56,7 +56,7 @@ std::vector<int16_t> KitTest::Render(int frames) {
 }
 
 std::vector<int16_t> KitTest::RenderWithWorker(int frames) {
-    const int slice = device.sampleRate * kWorkerPeriodMs / kMsPerSecond;
+    const int slice = device.sampleRate * kit::kWorkerPeriodMs / kMsPerSecond;
     std::vector<int16_t> all;
     for (int done = 0; done < frames; done += slice) {
         kit_test::RunWorkerPass();
