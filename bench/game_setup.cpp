@@ -6,12 +6,12 @@
 #include "app/main_window.h"
 #include "audio/game_audio.h"
 #include "graphics/graphics_device.h"
-#include "kit_test_hooks.h"
-#include "output_capture.h"
+#include "kit_test_controls.h"
 
 namespace {
 
-constexpr OutputFormat kDeviceFormat{44100, 2};
+constexpr int kDeviceRate = 44100;
+constexpr int kDeviceChannels = 2;
 
 bool Failed(const char* step) {
     std::fprintf(stderr, "benchmark start-up: %s failed\n", step);
@@ -25,8 +25,7 @@ bool StartGameForBenchmark() {
     g_hWnd = CreateMainWindow();
     if (!InitGraphics()) return Failed("graphics");
     CreateSpriteBatch();
-    CaptureSetDevice(true, kDeviceFormat);
-    KitTestSetManualWorker(true);
+    kit_test::SetDevice(true, kDeviceRate, kDeviceChannels);
     if (!InitAudio(g_hWnd)) return Failed("audio kit");
     if (g_landingSound < 0) return Failed("landing sound");
     return true;

@@ -1,7 +1,8 @@
 // The delay from PlayLandingSound() to the first of its samples leaving the
 // mixer towards the device, on the real kit over SDL audio (run it with
 // SDL_AUDIODRIVER=dummy or disk for a device that pulls at the real pace).
-// The mixer is observed through -Wl,--wrap=MixFrames; the kit is unchanged.
+// The mixer is observed through the kit's mix observer, which the game's kit
+// leaves empty and this program defines (audio_kit_observed).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -13,16 +14,13 @@
 #include <vector>
 
 #include "audio/game_audio.h"
-#include "mixer.h"
-
-extern "C" void __real__Z9MixFramesPsi(int16_t* out, int frames);
+#include "mix_observer.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kDeviceChannels = 2;
-constexpr int kTrials = 40;
+constexpr int kTrials = 50;
 constexpr int kSilentPullsBetweenTrials = 3;  // the sound has ended before the next trial
 constexpr int kMaxPhaseShiftUs = 12000;       // about one device pull: start at every phase
 constexpr auto kPollPeriod = std::chrono::microseconds(200);
@@ -36,11 +34,10 @@ int64_t NowNs() {
 
 }  // namespace
 
-// The mixer as the device thread calls it, watched for the first sound.
-extern "C" void __wrap__Z9MixFramesPsi(int16_t* out, int frames) {
-    __real__Z9MixFramesPsi(out, frames);
-    const int16_t* begin = out;
-    const int16_t* end = out + static_cast<ptrdiff_t>(frames) * kDeviceChannels;
+// Each buffer the device thread pulls, watched for the first sound.
+void kit::ObserveMixed(const int16_t* samples, int frames, int channels) {
+    const int16_t* begin = samples;
+    const int16_t* end = samples + static_cast<ptrdiff_t>(frames) * channels;
     const bool sounding = std::any_of(begin, end, [](int16_t sample) { return sample != 0; });
     if (!sounding) {
         g_silentPulls.fetch_add(1);

@@ -11,8 +11,7 @@
 #include "audio/game_audio.h"
 #include "audio_kit.h"
 #include "game_setup.h"
-#include "kit_test_hooks.h"
-#include "mixer.h"
+#include "kit_test_controls.h"
 
 namespace {
 
@@ -27,9 +26,8 @@ void BM_MixOneSecond(benchmark::State& state) {
         PlayLandingSound();
         int mixed = 0;
         for (int pulls = 0; mixed < kDeviceRate; ++pulls, mixed += kPullFrames) {
-            // Nothing else runs with the worker manual, so the pull needs no lock.
-            MixFrames(pull.data(), kPullFrames);
-            if (pulls % kPullsPerWorkerPass == 0) KitTestRunWorkerPass();
+            kit_test::PullDevice(pull.data(), kPullFrames);
+            if (pulls % kPullsPerWorkerPass == 0) kit_test::RunWorkerPass();
         }
         benchmark::DoNotOptimize(pull.data());
     }

@@ -12,13 +12,22 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SEEDS = os.path.join(HERE, "seeds")
 
 
-def wave(channels, bits, rate, frames, extra_chunk=b""):
+# WAVE_FORMAT_EXTENSIBLE's sub-format GUID after its two-byte format tag.
+GUID_TAIL = bytes((0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71))
+
+
+def wave(channels, bits, rate, frames, extra_chunk=b"", tag=1, extensible=False):
     block = channels * bits // 8
-    fmt = struct.pack("<HHIIHH", 1, channels, rate, rate * block, block, bits)
-    if bits == 8:
-        body = bytes((128 + (i * 37) % 100) & 0xFF for i in range(frames * channels))
+    fmt = struct.pack("<HHIIHH", 0xFFFE if extensible else tag, channels, rate, rate * block, block, bits)
+    if extensible:
+        fmt += struct.pack("<HHIH", 22, bits, 3, tag) + GUID_TAIL
+    values = range(frames * channels)
+    if tag == 3:
+        body = b"".join(struct.pack("<f", ((i * 997) % 2000 - 1000) / 1000.0) for i in values)
+    elif bits == 8:
+        body = bytes((128 + (i * 37) % 100) & 0xFF for i in values)
     else:
-        body = b"".join(struct.pack("<h", (i * 997) % 20000 - 10000) for i in range(frames * channels))
+        body = b"".join(((i * 997) % 20000 - 10000).to_bytes(bits // 8, "little", signed=True) for i in values)
     chunks = b"fmt " + struct.pack("<I", len(fmt)) + fmt + extra_chunk + b"data" + struct.pack("<I", len(body)) + body
     return b"RIFF" + struct.pack("<I", 4 + len(chunks)) + b"WAVE" + chunks
 
@@ -52,12 +61,12 @@ def id3v2(payload_bytes):
     return b"ID3" + bytes((3, 0, 0)) + synchsafe + bytes(payload_bytes)
 
 
-def mp3_tone(rate, channels, seconds):
+def mp3_tone(rate, channels, seconds, *options):
     with tempfile.TemporaryDirectory() as tmp:
         wav, mp3 = os.path.join(tmp, "tone.wav"), os.path.join(tmp, "tone.mp3")
         subprocess.run(["sox", "-n", "-r", str(rate), "-c", str(channels), "-b", "16", wav,
                         "synth", str(seconds), "sine", "440", "vol", "0.5"], check=True)
-        subprocess.run(["lame", "--quiet", "-b", "32", wav, mp3], check=True)
+        subprocess.run(["lame", "--quiet", *(options or ("-b", "32")), wav, mp3], check=True)
         with open(mp3, "rb") as f:
             return f.read()
 
@@ -72,6 +81,8 @@ def main():
     write("wave", "mono8", wave(1, 8, 8000, 16))
     write("wave", "stereo16", wave(2, 16, 22050, 12))
     write("wave", "list_chunk_before_data", wave(1, 16, 44100, 8, b"LIST" + struct.pack("<I", 4) + b"INFO"))
+    write("wave", "float32", wave(2, 32, 48000, 8, tag=3))
+    write("wave", "extensible24", wave(2, 24, 96000, 8, extensible=True))
     for bits in (1, 4, 8, 24):
         write("dib", f"bottom_up_{bits}bpp", dib(5, 3, bits))
     write("dib", "top_down_8bpp", dib(3, 4, 8, top_down=True))
@@ -79,6 +90,7 @@ def main():
     write("music", "mp3_mono", tone)
     write("music", "mp3_stereo", mp3_tone(22050, 2, 0.1))
     write("music", "mp3_id3", id3v2(20) + tone)
+    write("music", "mp3_free_format", mp3_tone(8000, 1, 0.1, "--freeformat", "-b", "24"))
     write("music", "wave_stereo16", wave(2, 16, 22050, 12))
 
 

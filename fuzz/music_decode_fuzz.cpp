@@ -1,15 +1,21 @@
 // Fuzzes the music path as KitPlayMusic takes it: format recognition from
 // the content, then decoding through the real backend (libmpg123 for MPEG,
-// the WAVE decoder for RIFF), including one rewind as looping does.
+// the WAVE decoder for RIFF), including one rewind as looping does. MPEG data
+// is also walked frame by frame with the MPEG reader, as the Windows decoder
+// walks it, finding its way back into the stream after every frame that does
+// not follow.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "mp3_decoder.h"
+#include "mpeg_reader.h"
 #include "music_format.h"
 #include "wave_decode.h"
 
 namespace {
+
+using namespace kit;
 
 constexpr size_t kFramesPerRead = 1152;  // one MPEG-1 layer III frame
 constexpr int kMaxChannels = 2;
@@ -35,6 +41,31 @@ void DecodeMpeg(const std::vector<uint8_t>& bytes) {
     Mp3Close(decoder);
 }
 
+// Every frame found lies inside the data and the walk always moves on, so
+// it ends; the info tag is read from every first frame.
+void WalkMpeg(const std::vector<uint8_t>& bytes) {
+    const size_t begin = mpeg::SkipId3v2Tags(bytes.data(), bytes.size());
+    const size_t end = mpeg::TrimId3v1Tag(bytes.data() + begin, bytes.size() - begin) + begin;
+    if (begin > bytes.size() || end < begin || end > bytes.size()) __builtin_trap();
+    mpeg::Frame frame;
+    size_t at = begin;
+    while (mpeg::FindFrame(bytes.data(), end, at, end, &frame)) {
+        if (frame.offset < at || frame.header.bytes < mpeg::kHeaderBytes) __builtin_trap();
+        mpeg::InfoTag tag;
+        mpeg::ReadInfoTag(bytes.data() + frame.offset, end - frame.offset, frame.header, &tag);
+        const mpeg::FrameHeader stream = frame.header;
+        at = frame.offset + 1;
+        for (;;) {
+            const size_t next = frame.offset + frame.header.bytes;
+            if (!mpeg::ReadFrameAt(bytes.data(), end, next, stream, &frame) &&
+                !mpeg::FindStreamFrame(bytes.data(), end, next, end, stream, &frame))
+                break;
+            if (frame.offset < next || frame.offset + frame.header.bytes > end) __builtin_trap();
+            at = frame.offset + 1;
+        }
+    }
+}
+
 void DecodeRiffWave(const std::vector<uint8_t>& bytes) {
     WaveView wave{};
     if (!DecodeWave(bytes.data(), bytes.size(), &wave)) return;
@@ -49,7 +80,7 @@ void DecodeRiffWave(const std::vector<uint8_t>& bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> bytes(data, data + size);
-    if (SkipId3v2Tags(bytes.data(), bytes.size()) > bytes.size()) __builtin_trap();
+    WalkMpeg(bytes);
     switch (DetectMusicFormat(bytes.data(), bytes.size())) {
     case MusicFormat::Mpeg:
         DecodeMpeg(bytes);

@@ -8,6 +8,10 @@
 
 namespace {
 
+using kit::ConvertWaveFrames;
+using kit::DecodeWave;
+using kit::WaveView;
+
 constexpr size_t kFramesPerConversion = 256;
 constexpr int kMaxChannels = 2;
 

@@ -32,7 +32,8 @@ int KitInit();
 // Loads a sound from the executable's resources (name may be
 // MAKEINTRESOURCE(id)) and decodes it whole into a ready-to-play buffer. The
 // resource must be RIFF "WAVE" with "fmt " directly after the form tag and
-// PCM data. buffers is how many copies may sound at once (the game uses 1).
+// PCM (or float) data. buffers is how many copies may sound at once (the
+// game uses 1).
 // Returns a handle >= 0, or -1 when the resource is missing or undecodable,
 // or there is no audio device.
 int KitLoadSound(LPCSTR name, LPCSTR type, int buffers);
@@ -48,9 +49,10 @@ int KitPlaySound(int sound, int playType, int fromStart);
 
 // Plays a music file, resolved against the working directory now. Any earlier
 // music is stopped and released first (an unknown play type is refused before
-// that and stops nothing). The file is read whole (regular files
-// only, at most KitMaxMusicFileBytes); its format is recognised from its
-// content: MP3 (with or without an ID3v2 tag) or RIFF WAVE PCM. It streams
+// that and stops nothing). The file is read whole (regular files only, at
+// most KitMaxMusicFileBytes, refused if it keeps growing while it is read);
+// its format is recognised from its content: MP3 (with or without ID3v2 tags, free format included) or RIFF
+// WAVE (PCM of 8 to 32 bits or 32-bit float, plain or extensible). It streams
 // through a buffer of about six seconds and KitPlayLoop repeats it for ever
 // without a gap. Returns 0, or -1 when the file is missing, unreadable, too
 // large or undecodable, or without an audio device; then nothing else

@@ -4,7 +4,11 @@
 
 #include <windows.h>
 
+namespace kit {
+
 // Windows: initialises COM on the calling thread, sets the finest system timer
 // resolution for the run (given back at exit) and brings the window to the
 // top once. Linux: nothing to do. False only when COM cannot be initialised.
 bool KitSystemStart(HWND window);
+
+}  // namespace kit

@@ -22,7 +22,7 @@ void EndTimerPeriod() {
 
 // Called once by KitInit on the program's thread. COM already running on this
 // thread in another mode still serves, so only a real failure is reported.
-bool KitSystemStart(HWND window) {
+bool kit::KitSystemStart(HWND window) {
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     if (FAILED(com) && com != RPC_E_CHANGED_MODE) return false;
 

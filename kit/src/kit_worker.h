@@ -4,20 +4,19 @@
 // sleeps between passes and never spins.
 #pragma once
 
-#include <condition_variable>
+namespace kit {
 
-constexpr int KitWorkerPeriodMs = 17;
+constexpr int kWorkerPeriodMs = 17;
 
-// Called by KitInit after the device is open, without the lock. ownThread
-// false leaves the passes to the caller (tests drive them one by one).
-void StartKitWorker(bool ownThread);
+// Called by KitInit after the device is open, without the lock. A link-time
+// variant: the game's (kit_worker_thread.cpp) starts the worker's thread once
+// for the process; the tests' (kit/testing) starts none, and the test runs
+// each pass itself.
+void StartWorker();
 
 // One pass: feeds the music stream in short pieces, taking the lock for each
 // piece so that the device pull never waits long, then services the output.
-void RunKitWorkerPass();
+// Called by the worker's thread, or by a test.
+void RunWorkerPass();
 
-// Stops and joins the worker's thread (tests only; the game never stops it).
-void StopKitWorker();
-
-// Notified after every pass; used with the kit's lock by calls of play type 0.
-std::condition_variable& KitWorkerPassDone();
+}  // namespace kit

@@ -8,6 +8,7 @@
 // padding; those and the codec's own delay are trimmed, so a looped track
 // joins without a pause.
 #include "mp3_decoder.h"
+#include "mpeg_reader.h"
 
 #include <windows.h>
 #include <mmreg.h>
@@ -18,49 +19,18 @@
 #include <cstring>
 #include <new>
 
+namespace kit {
+
 namespace {
 
-// ID3v2: "ID3", version (2 bytes), flags, size as four 7-bit bytes.
-constexpr size_t kId3v2HeaderBytes = 10;
-constexpr size_t kId3v2FooterBytes = 10;
-constexpr uint8_t kId3v2FooterFlag = 0x10;
-// ID3v1: the last 128 bytes of the file, starting with "TAG".
-constexpr size_t kId3v1Bytes = 128;
-
-constexpr size_t kFrameHeaderBytes = 4;
-constexpr int kVersionMpeg25 = 0;
-constexpr int kVersionReserved = 1;
-constexpr int kVersionMpeg1 = 3;
-constexpr int kLayerIII = 1;  // the header's layer bits: 3 is I, 2 is II, 1 is III
-constexpr int kBitrateFree = 0;
-constexpr int kBitrateBad = 15;
-constexpr int kSampleRateReserved = 3;
-constexpr int kChannelModeMono = 3;
-constexpr uint8_t kProtectionAbsentBit = 0x01;  // clear: a 16-bit CRC follows the header
-constexpr size_t kHeaderCrcBytes = 2;
-constexpr int kSamplesPerFrameMpeg1 = 1152;
-constexpr int kSamplesPerFrameMpeg2 = 576;  // MPEG-2 and 2.5, layer III
-// Layer III side information, which comes before the frame's main data (and
-// before an info tag, which takes the place of the main data).
-constexpr size_t kSideInfoBytesMpeg1Mono = 17;
-constexpr size_t kSideInfoBytesMpeg1Stereo = 32;
-constexpr size_t kSideInfoBytesMpeg2Mono = 9;
-constexpr size_t kSideInfoBytesMpeg2Stereo = 17;
-
-constexpr int kBitrateKbpsMpeg1[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
-constexpr int kBitrateKbpsMpeg2[16] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0};
-constexpr int kSampleRateMpeg1[3] = {44100, 48000, 32000};
-constexpr int kSampleRateDivisorMpeg2 = 2;
-constexpr int kSampleRateDivisorMpeg25 = 4;
-// Bytes per frame are (slot factor * bitrate / rate) + padding for layer III.
-constexpr int kSlotFactorMpeg1 = 144;
-constexpr int kSlotFactorMpeg2 = 72;
+constexpr int kLayerIII = 3;
 constexpr int kBitsPerKilobit = 1000;
 constexpr int kBitsPerByte = 8;
 
-// The largest layer III frame (320 kbit/s at 32 kHz, padded) is 1441 bytes;
-// the codec gets one frame per conversion.
-constexpr size_t kMaxFrameBytes = 1441;
+// The codec gets one frame per conversion. The largest layer III frame of a
+// standard bit rate (320 kbit/s at 32 kHz, padded) is 1441 bytes; a free-format
+// frame is at most what the reader accepts, and a frame is never longer.
+constexpr size_t kMaxFrameBytes = mpeg::kMaxFreeFormatFrameBytes + 1;
 // Room for this many frames of decoded audio per conversion. A codec may keep
 // back what does not fit and hand it out on later conversions, so one frame
 // in and room for several out drains any such backlog.
@@ -79,123 +49,21 @@ constexpr WORD kCodecDelayFrames = 1393;
 // synthesis filter's delay, measured by decoding lame-encoded tones and lining
 // them up with libmpg123's gapless output of the same files.
 constexpr size_t kCodecOutputDelayFrames = 529;
-
-// The Xing/Info tag: its id, 32-bit flags, then the fields the flags announce.
-constexpr size_t kInfoTagIdBytes = 4;
-constexpr size_t kInfoTagFlagsBytes = 4;
-constexpr uint32_t kInfoTagHasFrames = 0x1;
-constexpr uint32_t kInfoTagHasBytes = 0x2;
-constexpr uint32_t kInfoTagHasToc = 0x4;
-constexpr uint32_t kInfoTagHasQuality = 0x8;
-constexpr size_t kInfoTagFieldBytes = 4;  // frames, bytes and quality each
-constexpr size_t kInfoTagTocBytes = 100;
-// The LAME extension right after it: encoder version (9), revision (1),
-// lowpass (1), replay gain (8), flags (1), bitrate (1), then the encoder
-// delay and padding as two 12-bit numbers in 3 bytes; it closes with a CRC-16
-// of the whole frame up to that CRC.
-constexpr size_t kLameDelayPaddingOffset = 21;
-constexpr size_t kLameTagCrcOffset = 34;
-constexpr size_t kLameExtensionBytes = 36;
-constexpr uint16_t kLameCrcPolynomialReflected = 0xA001;
-constexpr int kTwelveBitsMask = 0xFFF;
-constexpr int kNibbleBits = 4;
 constexpr WORD kPcmBitsPerSample = 16;
 
-struct FrameHeader {
-    int version;
-    int sampleRate;
-    int channels;
-    int bitrateKbps;
-    int samplesPerFrame;
-    size_t sideInfoBytes;  // including the header's CRC when there is one
-    size_t bytes;
-};
-
-bool ParseFrameHeader(const uint8_t* p, FrameHeader* header) {
-    if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0) return false;
-    const int version = (p[1] >> 3) & 3;
-    const int layer = (p[1] >> 1) & 3;
-    const int bitrateIndex = p[2] >> 4;
-    const int rateIndex = (p[2] >> 2) & 3;
-    const int padding = (p[2] >> 1) & 1;
-    const int channelMode = p[3] >> 6;
-    if (version == kVersionReserved || layer != kLayerIII) return false;
-    if (bitrateIndex == kBitrateFree || bitrateIndex == kBitrateBad || rateIndex == kSampleRateReserved) return false;
-
-    const bool mpeg1 = version == kVersionMpeg1;
-    header->version = version;
-    header->sampleRate = kSampleRateMpeg1[rateIndex];
-    if (version != kVersionMpeg1) {
-        header->sampleRate /= version == kVersionMpeg25 ? kSampleRateDivisorMpeg25 : kSampleRateDivisorMpeg2;
-    }
-    header->channels = channelMode == kChannelModeMono ? 1 : 2;
-    header->bitrateKbps = mpeg1 ? kBitrateKbpsMpeg1[bitrateIndex] : kBitrateKbpsMpeg2[bitrateIndex];
-    header->samplesPerFrame = mpeg1 ? kSamplesPerFrameMpeg1 : kSamplesPerFrameMpeg2;
-    const bool mono = header->channels == 1;
-    header->sideInfoBytes = mpeg1 ? (mono ? kSideInfoBytesMpeg1Mono : kSideInfoBytesMpeg1Stereo)
-                                  : (mono ? kSideInfoBytesMpeg2Mono : kSideInfoBytesMpeg2Stereo);
-    if (!(p[1] & kProtectionAbsentBit)) header->sideInfoBytes += kHeaderCrcBytes;
-    const int slotFactor = mpeg1 ? kSlotFactorMpeg1 : kSlotFactorMpeg2;
-    header->bytes = static_cast<size_t>(slotFactor * header->bitrateKbps * kBitsPerKilobit / header->sampleRate + padding);
-    return true;
-}
-
-size_t SkipId3v2(const uint8_t* data, size_t size) {
-    if (size < kId3v2HeaderBytes || std::memcmp(data, "ID3", 3) != 0) return 0;
-    size_t tagBytes = 0;
-    for (size_t i = 6; i < kId3v2HeaderBytes; ++i) {
-        if (data[i] & 0x80) return 0;  // not a synchsafe size: not a tag
-        tagBytes = (tagBytes << 7) | data[i];
-    }
-    tagBytes += kId3v2HeaderBytes;
-    if (data[5] & kId3v2FooterFlag) tagBytes += kId3v2FooterBytes;
-    return std::min(tagBytes, size);
-}
-
-size_t TrimId3v1(const uint8_t* data, size_t size) {
-    if (size >= kId3v1Bytes && std::memcmp(data + size - kId3v1Bytes, "TAG", 3) == 0) return size - kId3v1Bytes;
-    return size;
-}
-
-// A frame counts as the stream's first when the next one follows it with the
-// same format, or when it ends the data exactly: a lone sync pattern in a
-// tag or in random bytes rarely passes both.
-bool FindFirstFrame(const uint8_t* data, size_t begin, size_t end, size_t* offset, FrameHeader* first) {
-    for (size_t p = begin; p + kFrameHeaderBytes <= end; ++p) {
-        FrameHeader header;
-        if (!ParseFrameHeader(data + p, &header)) continue;
-        const size_t next = p + header.bytes;
-        if (next == end) {
-            *offset = p;
-            *first = header;
-            return true;
-        }
-        FrameHeader following;
-        if (next + kFrameHeaderBytes <= end && ParseFrameHeader(data + next, &following) &&
-            following.version == header.version && following.sampleRate == header.sampleRate &&
-            following.channels == header.channels) {
-            *offset = p;
-            *first = header;
-            return true;
-        }
-    }
+// The first layer III frame at or after `from`: the system codec decodes no
+// other layer.
+bool FindFirstFrame(const uint8_t* data, size_t from, size_t end, mpeg::Frame* first) {
+    for (size_t at = from; mpeg::FindFrame(data, end, at, end, first); at = first->offset + 1)
+        if (first->header.layer == kLayerIII) return true;
     return false;
 }
 
-uint32_t ReadBigEndian32(const uint8_t* p) {
-    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-}
-
-uint16_t LameTagCrc(const uint8_t* p, size_t bytes) {
-    uint16_t crc = 0;
-    for (size_t i = 0; i < bytes; ++i) {
-        crc ^= p[i];
-        for (int bit = 0; bit < kBitsPerByte; ++bit) {
-            crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ kLameCrcPolynomialReflected)
-                            : static_cast<uint16_t>(crc >> 1);
-        }
-    }
-    return crc;
+// The stream's rate in bytes per second as its first frame gives it; a
+// free-format header names no bit rate, so its frame length tells.
+DWORD AverageBytesPerSecond(const mpeg::FrameHeader& first) {
+    if (first.bitrateKbps > 0) return static_cast<DWORD>(first.bitrateKbps * kBitsPerKilobit / kBitsPerByte);
+    return static_cast<DWORD>(first.bytes * static_cast<size_t>(first.sampleRate) / static_cast<size_t>(first.samplesPerFrame));
 }
 
 // Which decoded frames of the stream are the encoded ones.
@@ -204,87 +72,19 @@ struct EncodedSpan {
     size_t frames = SIZE_MAX;     // SIZE_MAX: up to the end of the data
 };
 
-// True when the frame at `frame` (`bytes` of it in the data) carries a
-// Xing/Info tag instead of audio. With a LAME extension whose CRC holds, also
-// gives where the encoded samples lie; otherwise the span stays whole.
-bool ReadInfoTag(const uint8_t* frame, size_t bytes, const FrameHeader& header, EncodedSpan* span) {
-    const size_t tag = kFrameHeaderBytes + header.sideInfoBytes;
-    if (header.bytes > bytes || tag + kInfoTagIdBytes + kInfoTagFlagsBytes > header.bytes) return false;
-    if (std::memcmp(frame + tag, "Xing", kInfoTagIdBytes) != 0 && std::memcmp(frame + tag, "Info", kInfoTagIdBytes) != 0)
-        return false;
-
-    const uint32_t flags = ReadBigEndian32(frame + tag + kInfoTagIdBytes);
-    size_t field = tag + kInfoTagIdBytes + kInfoTagFlagsBytes;
-    size_t encodedFrames = 0;
-    const bool hasFrames = flags & kInfoTagHasFrames;
-    if (hasFrames) {
-        if (field + kInfoTagFieldBytes > header.bytes) return true;
-        encodedFrames = ReadBigEndian32(frame + field);
-        field += kInfoTagFieldBytes;
-    }
-    if (flags & kInfoTagHasBytes) field += kInfoTagFieldBytes;
-    if (flags & kInfoTagHasToc) field += kInfoTagTocBytes;
-    if (flags & kInfoTagHasQuality) field += kInfoTagFieldBytes;
-
-    const size_t lame = field;
-    if (lame + kLameExtensionBytes > header.bytes) return true;
-    const uint8_t* crc = frame + lame + kLameTagCrcOffset;
-    if (LameTagCrc(frame, lame + kLameTagCrcOffset) != ((crc[0] << kBitsPerByte) | crc[1])) return true;
-    const uint8_t* gap = frame + lame + kLameDelayPaddingOffset;
-    const size_t delay = static_cast<size_t>((gap[0] << kNibbleBits) | (gap[1] >> kNibbleBits));
-    const size_t padding = static_cast<size_t>(((gap[1] << kBitsPerByte) | gap[2]) & kTwelveBitsMask);
-
-    span->skipFrames = delay + kCodecOutputDelayFrames;
+// Where the encoded samples lie, from an info tag whose LAME extension holds;
+// otherwise the span stays whole.
+EncodedSpan SpanFromInfoTag(const mpeg::InfoTag& tag, const mpeg::FrameHeader& header) {
+    EncodedSpan span;
+    if (!tag.hasEncoderGap) return span;
+    const size_t delay = static_cast<size_t>(tag.encoderDelay);
+    const size_t padding = static_cast<size_t>(tag.encoderPadding);
+    span.skipFrames = delay + kCodecOutputDelayFrames;
     const size_t samplesPerFrame = static_cast<size_t>(header.samplesPerFrame);
-    if (!hasFrames || encodedFrames > SIZE_MAX / samplesPerFrame) return true;  // 32-bit size_t: no wrap
-    const size_t decodedFrames = encodedFrames * samplesPerFrame;
-    if (decodedFrames > delay + padding) span->frames = decodedFrames - delay - padding;
-    return true;
-}
-
-// A frame the stream's codec can take: what the format given to the codec
-// fixes (MPEG version, rate, channel count) is the same; the bit rate may vary.
-bool HasStreamFormat(const FrameHeader& frame, const FrameHeader& stream) {
-    return frame.version == stream.version && frame.sampleRate == stream.sampleRate &&
-           frame.channels == stream.channels;
-}
-
-// The next frame at or after `from`, starting before `limit`, whose header
-// has the stream's format (MPEG version, rate and channel count) and which
-// either ends the data exactly or is followed by another header of that
-// format: how the decoder finds its way back into the stream after bytes that
-// are not audio. Each offset costs at most two header parses, so the time is
-// linear in the bytes scanned. False when no such frame starts before `limit`.
-bool FindNextPlausibleFrame(const uint8_t* data, size_t from, size_t limit, size_t end, const FrameHeader& stream,
-                            size_t* offset, FrameHeader* frame) {
-    // The header's second byte holds the version and the layer (and the CRC
-    // bit, which may differ): most candidates fail on it before a full parse.
-    constexpr uint8_t kSyncVersionLayerMask = 0xFE;
-    constexpr uint8_t kSyncBits = 0xE0;
-    const uint8_t versionLayer = static_cast<uint8_t>(kSyncBits | (stream.version << 3) | (kLayerIII << 1));
-    limit = std::min(limit, end);
-    for (size_t p = from; p < limit; ++p) {
-        if (data[p] != 0xFF) {
-            // Most bytes of junk cannot start a header: go straight to the next 0xFF.
-            const void* sync = std::memchr(data + p, 0xFF, limit - p);
-            if (!sync) return false;
-            p = static_cast<size_t>(static_cast<const uint8_t*>(sync) - data);
-        }
-        if (p + kFrameHeaderBytes > end) return false;
-        if ((data[p + 1] & kSyncVersionLayerMask) != versionLayer) continue;
-        FrameHeader header;
-        if (!ParseFrameHeader(data + p, &header) || !HasStreamFormat(header, stream)) continue;
-        const size_t next = p + header.bytes;
-        FrameHeader following;
-        if (next == end ||
-            (next + kFrameHeaderBytes <= end && ParseFrameHeader(data + next, &following) &&
-             HasStreamFormat(following, stream))) {
-            *offset = p;
-            *frame = header;
-            return true;
-        }
-    }
-    return false;
+    if (!tag.hasFrameCount || tag.frames > SIZE_MAX / samplesPerFrame) return span;  // 32-bit size_t: no wrap
+    const size_t decodedFrames = tag.frames * samplesPerFrame;
+    if (decodedFrames > delay + padding) span.frames = decodedFrames - delay - padding;
+    return span;
 }
 
 }  // namespace
@@ -292,7 +92,6 @@ bool FindNextPlausibleFrame(const uint8_t* data, size_t from, size_t limit, size
 struct Mp3Decoder {
     const uint8_t* data = nullptr;
     size_t end = 0;
-    FrameHeader format{};     // the stream's first audio frame: every frame handed on has its format
     size_t firstFrame = 0;
     size_t cursor = 0;        // the next byte to hand to the codec
     size_t frameEnd = 0;      // the end of the frame that cursor is in; cursor == frameEnd: none yet
@@ -301,6 +100,7 @@ struct Mp3Decoder {
     int drainsInARow = 0;
     bool ended = false;       // the codec has given out everything: the pass is over
     int channels = 0;
+    mpeg::FrameHeader shape{};  // the first audio frame's: every frame handed on is of its stream
     EncodedSpan span;
     size_t skipLeft = 0;      // decoded frames still to drop before the first encoded one
     size_t framesLeft = 0;    // encoded frames still to hand out in this pass
@@ -344,19 +144,22 @@ void ReleaseDecoder(Mp3Decoder* decoder) {
 bool FindFrame(Mp3Decoder* decoder, ReadBudget* budget) {
     if (decoder->cursor < decoder->frameEnd) return true;
     const size_t at = decoder->cursor;
-    FrameHeader frame;
-    if (at + kFrameHeaderBytes <= decoder->end && ParseFrameHeader(decoder->data + at, &frame) &&
-        HasStreamFormat(frame, decoder->format) && frame.bytes <= decoder->end - at) {
-        decoder->frameEnd = at + frame.bytes;
+    mpeg::Frame frame;
+    if (mpeg::ReadFrameAt(decoder->data, decoder->end, at, decoder->shape, &frame) &&
+        frame.header.bytes <= kMaxFrameBytes) {
+        decoder->frameEnd = at + frame.header.bytes;
         return true;
     }
     const size_t limit = at + std::min(budget->scanBytes, decoder->end - at);
-    size_t offset = 0;
-    const bool found = FindNextPlausibleFrame(decoder->data, at, limit, decoder->end, decoder->format, &offset, &frame);
-    const size_t scannedTo = found ? offset : limit;
+    // A frame found here has its successor in the stream, or ends the data;
+    // one longer than the codec's input is not of a stream it was opened for.
+    bool found = mpeg::FindStreamFrame(decoder->data, decoder->end, at + 1, limit, decoder->shape, &frame);
+    while (found && frame.header.bytes > kMaxFrameBytes)
+        found = mpeg::FindStreamFrame(decoder->data, decoder->end, frame.offset + 1, limit, decoder->shape, &frame);
+    const size_t scannedTo = found ? frame.offset : limit;
     budget->scanBytes -= scannedTo - at;
     decoder->cursor = scannedTo;
-    decoder->frameEnd = found ? offset + frame.bytes : scannedTo;
+    decoder->frameEnd = found ? frame.offset + frame.header.bytes : scannedTo;
     if (!found && scannedTo == decoder->end) decoder->inputDone = true;
     return found;
 }
@@ -417,18 +220,20 @@ Conversion ConvertNext(Mp3Decoder* decoder, ReadBudget* budget) {
 // Called by the music stream from KitPlayMusic, under the kit's lock.
 Mp3Decoder* Mp3Open(const uint8_t* data, size_t size, int* sampleRate, int* channels) {
     if (!data) return nullptr;
-    const size_t begin = SkipId3v2(data, size);
-    const size_t end = TrimId3v1(data + begin, size - begin) + begin;
-    size_t firstFrame = 0;
-    FrameHeader first{};
-    if (!FindFirstFrame(data, begin, end, &firstFrame, &first)) return nullptr;
+    const size_t begin = mpeg::SkipId3v2Tags(data, size);
+    const size_t end = mpeg::TrimId3v1Tag(data + begin, size - begin) + begin;
+    mpeg::Frame frame;
+    if (!FindFirstFrame(data, begin, end, &frame)) return nullptr;
     // An info frame holds no audio: the codec starts at the frame after it,
-    // which FindFirstFrame has seen to follow with the same format.
+    // which FindFrame has seen to follow with the same format.
     EncodedSpan span;
-    if (ReadInfoTag(data + firstFrame, end - firstFrame, first, &span)) {
-        firstFrame += first.bytes;
-        if (firstFrame + kFrameHeaderBytes > end || !ParseFrameHeader(data + firstFrame, &first)) return nullptr;
+    mpeg::InfoTag tag;
+    if (mpeg::ReadInfoTag(data + frame.offset, end - frame.offset, frame.header, &tag)) {
+        span = SpanFromInfoTag(tag, frame.header);
+        if (!mpeg::ReadFrameAt(data, end, frame.offset + frame.header.bytes, frame.header, &frame)) return nullptr;
     }
+    const size_t firstFrame = frame.offset;
+    const mpeg::FrameHeader& first = frame.header;
 
     // The bit rate and block size are the first frame's; a codec reads each
     // frame's own from its header, so they only have to be plausible.
@@ -436,7 +241,7 @@ Mp3Decoder* Mp3Open(const uint8_t* data, size_t size, int* sampleRate, int* chan
     mp3.wfx.wFormatTag = WAVE_FORMAT_MPEGLAYER3;
     mp3.wfx.nChannels = static_cast<WORD>(first.channels);
     mp3.wfx.nSamplesPerSec = static_cast<DWORD>(first.sampleRate);
-    mp3.wfx.nAvgBytesPerSec = static_cast<DWORD>(first.bitrateKbps * kBitsPerKilobit / kBitsPerByte);
+    mp3.wfx.nAvgBytesPerSec = AverageBytesPerSecond(first);
     mp3.wfx.nBlockAlign = 1;
     mp3.wfx.wBitsPerSample = 0;
     mp3.wfx.cbSize = MPEGLAYER3_WFX_EXTRA_BYTES;
@@ -458,11 +263,11 @@ Mp3Decoder* Mp3Open(const uint8_t* data, size_t size, int* sampleRate, int* chan
     if (!decoder) return nullptr;
     decoder->data = data;
     decoder->end = end;
-    decoder->format = first;
     decoder->firstFrame = firstFrame;
     decoder->cursor = firstFrame;
     decoder->frameEnd = firstFrame;
     decoder->channels = first.channels;
+    decoder->shape = first;
     decoder->span = span;
     decoder->skipLeft = span.skipFrames;
     decoder->framesLeft = span.frames;
@@ -556,3 +361,5 @@ bool Mp3Rewind(Mp3Decoder* decoder) {
 void Mp3Close(Mp3Decoder* decoder) {
     if (decoder) ReleaseDecoder(decoder);
 }
+
+}  // namespace kit

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace kit {
+
 struct Mp3Decoder;
 
 // Starts decoding an MP3 held whole in memory (the caller keeps the bytes
@@ -23,7 +25,10 @@ size_t Mp3Read(Mp3Decoder* decoder, int16_t* samples, size_t frames);
 // music stream after a read that returned fewer frames than asked.
 bool Mp3Ended(const Mp3Decoder* decoder);
 
-// Goes back to the first frame, for looping.
+// Goes back to the first frame, for looping: the pass after it gives the same
+// samples as the first.
 bool Mp3Rewind(Mp3Decoder* decoder);
 
 void Mp3Close(Mp3Decoder* decoder);
+
+}  // namespace kit

@@ -9,6 +9,8 @@
 
 #include "mp3_decoder.h"
 
+namespace kit {
+
 struct Mp3Decoder {
     mpg123_handle* handle;
     const uint8_t* data;
@@ -120,9 +122,17 @@ size_t Mp3Read(Mp3Decoder* decoder, int16_t* samples, size_t frames) {
 // returns less than asked only when nothing more decodes in this pass.
 bool Mp3Ended(const Mp3Decoder*) { return true; }
 
+// A pass that ended where the stream changed shape (two files of different
+// MPEG versions put end to end) is started again by opening the stream afresh:
+// after a seek, libmpg123's gapless trimming is off by a frame in such a
+// stream, and every pass after the first would lose or gain its first samples.
+// Any other stream seeks, which allocates nothing.
 bool Mp3Rewind(Mp3Decoder* decoder) {
+    if (!decoder->shapeChanged) return mpg123_seek(decoder->handle, 0, SEEK_SET) >= 0;
     decoder->shapeChanged = false;
-    return mpg123_seek(decoder->handle, 0, SEEK_SET) >= 0;
+    mpg123_close(decoder->handle);
+    decoder->position = 0;
+    return mpg123_open_handle(decoder->handle, decoder) == MPG123_OK;
 }
 
 void Mp3Close(Mp3Decoder* decoder) {
@@ -131,3 +141,5 @@ void Mp3Close(Mp3Decoder* decoder) {
     mpg123_delete(decoder->handle);
     delete decoder;
 }
+
+}  // namespace kit

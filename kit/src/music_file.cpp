@@ -1,7 +1,6 @@
 // Reading a music file whole, refusing anything but a bounded regular file.
 #include "music_file.h"
 
-#include <cstdio>
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -9,9 +8,14 @@
 
 #include "audio_kit.h"
 
+namespace kit {
+
 namespace {
 
 constexpr size_t kReadChunkBytes = 64 * 1024;
+// A file that has grown is measured and read again, from the start, with the
+// old buffer given back first; one still growing after that is refused.
+constexpr int kMaxReadAttempts = 3;
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -19,34 +23,54 @@ struct FileCloser {
 
 }  // namespace
 
+ReadOutcome ReadWithinCapacity(std::FILE* file, std::vector<uint8_t>* bytes) {
+    std::vector<uint8_t>& data = *bytes;
+    data.clear();
+    for (;;) {
+        const size_t at = data.size();
+        const size_t room = data.capacity() - at;
+        if (room == 0) {
+            const int next = std::fgetc(file);
+            if (next != EOF) return ReadOutcome::Grew;
+            return std::ferror(file) ? ReadOutcome::Failed : ReadOutcome::Whole;
+        }
+        const size_t want = std::min(kReadChunkBytes, room);
+        data.resize(at + want);
+        const size_t got = std::fread(data.data() + at, 1, want, file);
+        data.resize(at + got);
+        if (got < want) return std::ferror(file) ? ReadOutcome::Failed : ReadOutcome::Whole;
+    }
+}
+
 bool ReadMusicFile(const char* fileName, std::vector<uint8_t>* bytes) {
     if (fileName == nullptr || *fileName == '\0') return false;
-    // Asking first means a pipe, a device or a directory of that name is never
-    // opened, so the call cannot block on it.
-    std::error_code error;
     const std::filesystem::path path(fileName);
-    if (!std::filesystem::is_regular_file(std::filesystem::status(path, error)) || error) return false;
-    const uintmax_t size = std::filesystem::file_size(path, error);
-    if (error || size == 0 || size > static_cast<uintmax_t>(KitMaxMusicFileBytes)) return false;
-
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName, "rb"));
-    if (!file) return false;
-    // The file may change between the size query and the read: read what is
-    // there, up to one byte past the limit so that growth is still refused.
     const size_t limit = static_cast<size_t>(KitMaxMusicFileBytes);
-    std::vector<uint8_t> data;
-    // Room for one chunk past the size, so the read that finds the end does
-    // not reallocate (and copy) the whole file.
-    data.reserve(static_cast<size_t>(size) + kReadChunkBytes);
-    size_t got = 0;
-    do {
-        const size_t want = std::min(kReadChunkBytes, limit + 1 - data.size());
-        const size_t at = data.size();
-        data.resize(at + want);
-        got = std::fread(data.data() + at, 1, want, file.get());
-        data.resize(at + got);
-    } while (got > 0 && data.size() <= limit);
-    if (std::ferror(file.get()) || data.empty() || data.size() > limit) return false;
-    *bytes = std::move(data);
-    return true;
+    for (int attempt = 0; attempt < kMaxReadAttempts; ++attempt) {
+        // Asking first means a pipe, a device or a directory of that name is
+        // never opened, so the call cannot block on it.
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(std::filesystem::status(path, error)) || error) return false;
+        const uintmax_t size = std::filesystem::file_size(path, error);
+        if (error || size == 0 || size > static_cast<uintmax_t>(limit)) return false;
+
+        std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName, "rb"));
+        if (!file) return false;
+        std::vector<uint8_t> data;
+        // Room for a little growth between the size query and the read.
+        data.reserve(std::min(static_cast<size_t>(size) + kReadChunkBytes, limit));
+        switch (ReadWithinCapacity(file.get(), &data)) {
+        case ReadOutcome::Whole:
+            if (data.empty()) return false;
+            *bytes = std::move(data);
+            return true;
+        case ReadOutcome::Grew:
+            break;
+        case ReadOutcome::Failed:
+            return false;
+        }
+    }
+    return false;
 }
+
+}  // namespace kit

@@ -2,9 +2,12 @@
 #include "music_stream.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "mp3_decoder.h"
 #include "music_format.h"
+
+namespace kit {
 
 namespace {
 
@@ -12,12 +15,6 @@ namespace {
 // per feed keeps a source that yields only a few frames at a time (or rewinds
 // over and over) from holding the lock long.
 constexpr int kMaxReadsPerFeed = 16;
-
-// Never destroyed, for the same reason as the kit's lock.
-std::unique_ptr<MusicStream>& Current() {
-    static auto* current = new std::unique_ptr<MusicStream>;
-    return *current;
-}
 
 size_t ReadSource(MusicStream& stream, int16_t* out, size_t frames) {
     if (stream.mp3 != nullptr) return Mp3Read(stream.mp3, out, frames);
@@ -38,13 +35,33 @@ bool RewindSource(MusicStream& stream) {
     return true;
 }
 
+// Appends copies of the pass just written: each new frame is the one
+// repeatFrames behind it, which no write has touched since (the pass is no
+// longer than the ring), so the copy is bit for bit the pass again.
+size_t RepeatPass(MusicStream& stream, size_t maxFrames) {
+    const size_t channels = static_cast<size_t>(stream.channels);
+    const size_t capacity = stream.capacityFrames;
+    size_t added = 0;
+    while (added < maxFrames && stream.filledFrames < capacity) {
+        const size_t to = (stream.readFrame + stream.filledFrames) % capacity;
+        const size_t from = (to + capacity - stream.repeatFrames) % capacity;
+        const size_t count = std::min({maxFrames - added, capacity - stream.filledFrames, capacity - to,
+                                       capacity - from, stream.repeatFrames});
+        std::memmove(stream.ring.data() + to * channels, stream.ring.data() + from * channels,
+                     count * channels * sizeof(int16_t));
+        stream.filledFrames += count;
+        added += count;
+    }
+    return added;
+}
+
 }  // namespace
 
 MusicStream::~MusicStream() {
     if (mp3 != nullptr) Mp3Close(mp3);
 }
 
-std::unique_ptr<MusicStream> OpenMusicStream(std::vector<uint8_t> file, bool loop) {
+std::unique_ptr<MusicStream> OpenMusicStream(std::vector<uint8_t> file, bool loop, int deviceRate) {
     auto stream = std::make_unique<MusicStream>();
     stream->file = std::move(file);
     const uint8_t* bytes = stream->file.data();
@@ -58,20 +75,23 @@ std::unique_ptr<MusicStream> OpenMusicStream(std::vector<uint8_t> file, bool loo
     case MusicFormat::Mpeg:
         stream->mp3 = Mp3Open(bytes, size, &stream->sampleRate, &stream->channels);
         if (stream->mp3 == nullptr) return nullptr;
-        if (stream->channels < 1 || stream->channels > 2 || stream->sampleRate < KitMinWaveRate ||
-            stream->sampleRate > KitMaxWaveRate)
+        if (stream->channels < 1 || stream->channels > kMaxMusicChannels || stream->sampleRate < kMinWaveRate ||
+            stream->sampleRate > kMaxWaveRate)
             return nullptr;
         break;
     case MusicFormat::Unknown:
         return nullptr;
     }
     stream->loop = loop;
-    stream->capacityFrames = static_cast<size_t>(stream->sampleRate) * KitStreamBufferSeconds;
+    stream->capacityFrames = static_cast<size_t>(stream->sampleRate) * kStreamBufferSeconds;
     stream->ring.assign(stream->capacityFrames * static_cast<size_t>(stream->channels), 0);
+    stream->filter = MakeResampleFilter(stream->sampleRate, deviceRate);
+    stream->window.assign(2 * static_cast<size_t>(stream->filter.taps) * static_cast<size_t>(stream->channels), 0);
     return stream;
 }
 
 size_t FeedMusicStream(MusicStream& stream, size_t maxFrames) {
+    if (stream.repeatFrames > 0) return RepeatPass(stream, maxFrames);
     size_t added = 0;
     const size_t channels = static_cast<size_t>(stream.channels);
     for (int reads = 0; reads < kMaxReadsPerFeed && !stream.sourceEnded && added < maxFrames; ++reads) {
@@ -88,7 +108,12 @@ size_t FeedMusicStream(MusicStream& stream, size_t maxFrames) {
             continue;
         }
         if (!SourceEnded(stream)) break;
-        if (!stream.loop || stream.framesThisPass == 0 || !RewindSource(stream)) {
+        if (!stream.loop || stream.framesThisPass == 0) {
+            stream.sourceEnded = true;
+        } else if (stream.framesThisPass <= stream.capacityFrames) {
+            stream.repeatFrames = stream.framesThisPass;
+            return added + RepeatPass(stream, maxFrames - added);
+        } else if (!RewindSource(stream)) {
             stream.sourceEnded = true;
         } else {
             stream.framesThisPass = 0;
@@ -107,8 +132,4 @@ bool PopMusicFrame(MusicStream& stream, int16_t* frame) {
     return true;
 }
 
-bool MusicStreamFinished(const MusicStream& stream) { return stream.sourceEnded && stream.filledFrames == 0; }
-
-MusicStream* CurrentMusic() { return Current().get(); }
-
-void ReplaceMusic(std::unique_ptr<MusicStream> stream) { Current() = std::move(stream); }
+}  // namespace kit

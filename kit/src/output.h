@@ -1,9 +1,14 @@
-// The kit's sound device, one implementation per platform: SDL2 audio on
-// Linux, the system's audio output on Windows, and a capture device for tests.
-// The backend moves samples only; the mixer decides everything.
+// The kit's sound device, a link-time variant: SDL2 audio on Linux
+// (output_sdl.cpp), waveform audio on Windows (output_windows.cpp), and a
+// capture device that only tests link (kit/testing/output_capture.cpp). A new
+// backend defines these two functions in one file and is named in
+// kit/CMakeLists.txt. The backend moves samples only; the mixer decides
+// everything.
 #pragma once
 
 #include <cstdint>
+
+namespace kit {
 
 // What the device plays: interleaved signed 16-bit frames.
 struct OutputFormat {
@@ -25,3 +30,5 @@ bool OutputOpen(const OutputFormat& wanted, OutputFormat* granted, OutputPull pu
 // that pushes buffers (rather than being called back) tops them up here by
 // calling pull. Callback backends do nothing.
 void OutputService();
+
+}  // namespace kit

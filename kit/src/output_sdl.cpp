@@ -15,7 +15,7 @@ namespace {
 constexpr Uint16 kCallbackFrames = 512;
 constexpr int kBytesPerSample = 2;
 
-OutputPull g_pull = nullptr;  // written once by OutputOpen before the device starts
+kit::OutputPull g_pull = nullptr;  // written once by OutputOpen before the device starts
 int g_channels = 0;           // likewise
 
 void SDLCALL DeviceCallback(void*, Uint8* stream, int bytes) {
@@ -24,7 +24,7 @@ void SDLCALL DeviceCallback(void*, Uint8* stream, int bytes) {
 
 }  // namespace
 
-bool OutputOpen(const OutputFormat& wanted, OutputFormat* granted, OutputPull pull) {
+bool kit::OutputOpen(const OutputFormat& wanted, OutputFormat* granted, OutputPull pull) {
     // The kit uses SDL for audio only: it must not let SDL disable the screen
     // saver should anyone start SDL's video later, and it initialises only the
     // audio subsystem, so no setting outlives the process.
@@ -53,4 +53,4 @@ bool OutputOpen(const OutputFormat& wanted, OutputFormat* granted, OutputPull pu
     return true;
 }
 
-void OutputService() {}
+void kit::OutputService() {}

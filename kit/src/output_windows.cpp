@@ -19,13 +19,13 @@ constexpr int kMaxChannels = 2;
 constexpr WORD kBitsPerSample = 16;
 
 // Formats tried in turn when the device refuses the one the kit asks for.
-constexpr OutputFormat kFallbackFormats[] = {{44100, 2}, {48000, 2}, {22050, 2}};
+constexpr kit::OutputFormat kFallbackFormats[] = {{44100, 2}, {48000, 2}, {22050, 2}};
 
 // Written by OutputOpen on the kit's start-up, then used only by the worker
 // in OutputService.
 struct WaveOutput {
     HWAVEOUT device = nullptr;
-    OutputPull pull = nullptr;
+    kit::OutputPull pull = nullptr;
     int channels = 0;
     int next = 0;  // the buffer to refill next; buffers go out in ring order
     WAVEHDR headers[kBufferCount] = {};
@@ -33,7 +33,7 @@ struct WaveOutput {
 };
 WaveOutput g_waveOutput;
 
-bool OpenDevice(const OutputFormat& format) {
+bool OpenDevice(const kit::OutputFormat& format) {
     if (format.channels < 1 || format.channels > kMaxChannels || format.sampleRate <= 0) return false;
     WAVEFORMATEX wave{};
     wave.wFormatTag = WAVE_FORMAT_PCM;
@@ -54,7 +54,7 @@ bool BufferFree(const WAVEHDR& header) {
 }  // namespace
 
 // Called once by KitInit, with the kit's lock held.
-bool OutputOpen(const OutputFormat& wanted, OutputFormat* granted, OutputPull pull) {
+bool kit::OutputOpen(const OutputFormat& wanted, OutputFormat* granted, OutputPull pull) {
     OutputFormat format = wanted;
     bool opened = OpenDevice(format);
     for (const OutputFormat& fallback : kFallbackFormats) {
@@ -89,7 +89,7 @@ bool OutputOpen(const OutputFormat& wanted, OutputFormat* granted, OutputPull pu
 
 // Called by the kit's worker on every wake-up, without the lock: refills, in
 // ring order, every buffer the device has finished with.
-void OutputService() {
+void kit::OutputService() {
     if (!g_waveOutput.device) return;
     for (int filled = 0; filled < kBufferCount; ++filled) {
         WAVEHDR& header = g_waveOutput.headers[g_waveOutput.next];

@@ -1,44 +1,28 @@
 // Loaded sounds: storage, handles and the restart rule.
 #include "sound_bank.h"
 
-namespace {
+namespace kit {
 
-// Reserved once, so handing out a handle never moves a sound the mixer is
-// reading; never freed, so a device thread pulling at process exit is safe.
-std::vector<LoadedSound>& Bank() {
-    static std::vector<LoadedSound>* bank = [] {
-        auto* sounds = new std::vector<LoadedSound>;
-        sounds->reserve(KitMaxSounds);
-        return sounds;
-    }();
-    return *bank;
-}
-
-uint64_t g_nextPlaySerial = 1;  // written by SoundBankStart under the kit's lock
-
-}  // namespace
-
-int SoundBankAdd(const WaveView& wave, int buffers) {
-    std::vector<LoadedSound>& bank = Bank();
-    if (bank.size() >= static_cast<size_t>(KitMaxSounds)) return -1;
+int SoundBankAdd(SoundBank& bank, const WaveView& wave, int buffers, int deviceRate) {
+    if (bank.sounds.size() >= static_cast<size_t>(kMaxSounds)) return -1;
     LoadedSound sound{};
     sound.samples.resize(wave.frames * static_cast<size_t>(wave.channels));
     ConvertWaveFrames(wave, 0, wave.frames, sound.samples.data());
     sound.sampleRate = wave.sampleRate;
     sound.channels = wave.channels;
     sound.frames = wave.frames;
+    sound.filter = MakeResampleFilter(wave.sampleRate, deviceRate);
     sound.voiceCount = buffers;
-    bank.push_back(std::move(sound));
-    return static_cast<int>(bank.size() - 1);
+    bank.sounds.push_back(std::move(sound));
+    return static_cast<int>(bank.sounds.size() - 1);
 }
 
-LoadedSound* SoundBankFind(int handle) {
-    std::vector<LoadedSound>& bank = Bank();
-    if (handle < 0 || static_cast<size_t>(handle) >= bank.size()) return nullptr;
-    return &bank[static_cast<size_t>(handle)];
+LoadedSound* SoundBankFind(SoundBank& bank, int handle) {
+    if (handle < 0 || static_cast<size_t>(handle) >= bank.sounds.size()) return nullptr;
+    return &bank.sounds[static_cast<size_t>(handle)];
 }
 
-uint64_t SoundBankStart(LoadedSound& sound, bool loop, bool fromStart) {
+uint64_t SoundBankStart(SoundBank& bank, LoadedSound& sound, bool loop, bool fromStart) {
     SoundVoice* chosen = nullptr;
     for (int i = 0; i < sound.voiceCount; ++i) {
         SoundVoice& voice = sound.voices[i];
@@ -53,7 +37,7 @@ uint64_t SoundBankStart(LoadedSound& sound, bool loop, bool fromStart) {
     chosen->active = true;
     chosen->loop = loop;
     chosen->position = 0;
-    chosen->serial = g_nextPlaySerial++;
+    chosen->serial = bank.nextPlaySerial++;
     return chosen->serial;
 }
 
@@ -63,6 +47,4 @@ bool SoundBankIsSounding(const LoadedSound& sound, uint64_t serial) {
     return false;
 }
 
-std::vector<LoadedSound>& SoundBankAll() { return Bank(); }
-
-void SoundBankClear() { Bank().clear(); }
+}  // namespace kit

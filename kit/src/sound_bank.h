@@ -1,17 +1,20 @@
 // Loaded sounds and their playback voices. A handle names one sound; each
 // sound has as many voices as it was given playback buffers, so with one
-// buffer a replay cuts the sound off and restarts it. All of it is guarded by
-// the kit's lock.
+// buffer a replay cuts the sound off and restarts it. A member of KitState,
+// so guarded by the kit's lock.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "resampler.h"
 #include "wave_decode.h"
 
-constexpr int KitMaxSounds = 256;
-constexpr int KitMaxBuffersPerSound = 8;
+namespace kit {
+
+constexpr int kMaxSounds = 256;
+constexpr int kMaxBuffersPerSound = 8;
 
 struct SoundVoice {
     bool active;
@@ -25,27 +28,32 @@ struct LoadedSound {
     int sampleRate;
     int channels;
     size_t frames;
+    ResampleFilter filter;  // from the sound's rate to the device's
     int voiceCount;
-    SoundVoice voices[KitMaxBuffersPerSound];
+    SoundVoice voices[kMaxBuffersPerSound];
 };
 
-// Decodes and stores a sound. Called by KitLoadSound with the lock held.
-// Returns the new handle, or -1 when the bank is full.
-int SoundBankAdd(const WaveView& wave, int buffers);
+struct SoundBank {
+    // Reserved once, so adding a sound never moves one the mixer is reading.
+    SoundBank() { sounds.reserve(kMaxSounds); }
+    std::vector<LoadedSound> sounds;  // the handle is the index
+    uint64_t nextPlaySerial = 1;
+};
+
+// Decodes and stores a sound for a device of `deviceRate`. Called by
+// KitLoadSound with the lock held. Returns the new handle, or -1 when the bank
+// is full.
+int SoundBankAdd(SoundBank& bank, const WaveView& wave, int buffers, int deviceRate);
 
 // Null for a handle that names no sound.
-LoadedSound* SoundBankFind(int handle);
+LoadedSound* SoundBankFind(SoundBank& bank, int handle);
 
 // Starts a play of `sound`: an idle voice if there is one, otherwise the voice
 // that has played longest is cut off and restarted. fromStart 0 leaves a play
 // that is still sounding alone. Returns the play's serial.
-uint64_t SoundBankStart(LoadedSound& sound, bool loop, bool fromStart);
+uint64_t SoundBankStart(SoundBank& bank, LoadedSound& sound, bool loop, bool fromStart);
 
 // True while the play with `serial` is still sounding.
 bool SoundBankIsSounding(const LoadedSound& sound, uint64_t serial);
 
-// Every sound, for the mixer.
-std::vector<LoadedSound>& SoundBankAll();
-
-// Forgets every sound (tests only, through the kit's test hooks).
-void SoundBankClear();
+}  // namespace kit

@@ -33,9 +33,10 @@ def resident_kb(pid):
 
 
 def tone_hz(samples):
-    """The frequency of what sounds in the recording (left channel), by zero
-    crossings in the 10 ms windows that are sounding throughout, so that the
-    silence between bursts does not count."""
+    """The frequency of what sounds in the recording (left channel), by the
+    swings from below -SOUNDING_LEVEL to above it and back, in the 10 ms
+    windows that are sounding throughout, so that neither the silence between
+    bursts nor a filter's faint ringing next to it counts."""
     left = samples[0::CHANNELS]
     window = SAMPLE_RATE // 100
     crossings = windows = 0
@@ -43,7 +44,12 @@ def tone_hz(samples):
         part = left[start:start + window]
         if sum(1 for s in part if abs(s) > SOUNDING_LEVEL) < window * SOUNDING_SHARE:
             continue
-        crossings += sum(1 for a, b in zip(part, part[1:]) if (a < 0) != (b < 0))
+        side = None
+        for s in part:
+            if abs(s) <= SOUNDING_LEVEL:
+                continue
+            crossings += side is not None and (s > 0) != side
+            side = s > 0
         windows += 1
     return None if windows == 0 else crossings / 2 / (windows * window / SAMPLE_RATE)
 

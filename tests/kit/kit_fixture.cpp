@@ -1,14 +1,14 @@
 // The kit on the capture device, driven step by step.
 #include "kit_fixture.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <random>
 
 #include "audio_kit.h"
-#include "kit_test_hooks.h"
+#include "kit_test_controls.h"
 #include "kit_worker.h"
-#include "output_capture.h"
 #include "platform/resource_table.h"
 
 namespace {
@@ -28,15 +28,14 @@ void KitTest::SetUp() {
     std::filesystem::current_path(scratch);
 
     SetResourceTable(nullptr, 0);
-    CaptureSetDevice(devicePresent, device);
-    KitTestSetManualWorker(true);
+    kit_test::SetDevice(devicePresent, device.sampleRate, device.channels);
     ASSERT_EQ(KitSetMainWindow(nullptr), 0);
     ASSERT_EQ(KitSetWindowless(1), 0);
     ASSERT_EQ(KitInit(), 0);
 }
 
 void KitTest::TearDown() {
-    KitTestShutdown();
+    kit_test::ResetKit();
     SetResourceTable(nullptr, 0);
     std::filesystem::current_path(previousDirectory_);
     std::error_code ignored;
@@ -50,14 +49,18 @@ void KitTest::InstallWaveResource(int id, std::vector<uint8_t> bytes) {
     SetResourceTable(&g_resource, 1);
 }
 
-std::vector<int16_t> KitTest::Render(int frames) { return CaptureRender(frames); }
+std::vector<int16_t> KitTest::Render(int frames) {
+    std::vector<int16_t> samples(static_cast<size_t>(std::max(frames, 0)) * static_cast<size_t>(device.channels));
+    samples.resize(static_cast<size_t>(kit_test::PullDevice(samples.data(), frames)) * static_cast<size_t>(device.channels));
+    return samples;
+}
 
 std::vector<int16_t> KitTest::RenderWithWorker(int frames) {
-    const int slice = device.sampleRate * KitWorkerPeriodMs / kMsPerSecond;
+    const int slice = device.sampleRate * kit::kWorkerPeriodMs / kMsPerSecond;
     std::vector<int16_t> all;
     for (int done = 0; done < frames; done += slice) {
-        KitTestRunWorkerPass();
-        const std::vector<int16_t> part = CaptureRender(std::min(slice, frames - done));
+        kit_test::RunWorkerPass();
+        const std::vector<int16_t> part = Render(std::min(slice, frames - done));
         all.insert(all.end(), part.begin(), part.end());
     }
     return all;

@@ -10,12 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "output.h"
+// A device format: frames per second and interleaved channels.
+struct DeviceFormat {
+    int sampleRate;
+    int channels;
+};
 
 class KitTest : public testing::Test {
 protected:
     // The device format of the test; override before SetUp runs.
-    OutputFormat device{22050, 2};
+    DeviceFormat device{22050, 2};
     bool devicePresent = true;
 
     void SetUp() override;

@@ -1,15 +1,25 @@
 // The Linux MP3 decoder over libmpg123: the lame-encoded tone decodes to
-// exactly the samples that went in (gapless), rewinds to the same samples,
-// and data without MPEG audio is refused.
+// exactly the samples that went in (gapless), every pass after a rewind is
+// the first again (also for a file whose rate changes part-way), free format
+// decodes, and data without MPEG audio is refused.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "kit_fixture.h"
 #include "mp3_decoder.h"
+#include "mpeg_reader.h"
 #include "music_format.h"
 
 namespace {
+
+using kit::DetectMusicFormat;
+using kit::Mp3Close;
+using kit::Mp3Decoder;
+using kit::Mp3Open;
+using kit::Mp3Read;
+using kit::Mp3Rewind;
+using kit::MusicFormat;
 
 constexpr size_t kToneFrames = 44100;
 constexpr size_t kReadFrames = 1000;
@@ -48,6 +58,33 @@ TEST(Mp3Mpg123, DecodesTheWholeToneGaplesslyAndRewindsToTheSameSamples) {
     EXPECT_LT(error, energy / 100) << "better than 20 dB signal to error";
 }
 
+// Two files of different MPEG versions end to end: a pass ends where the
+// rate changes, and every later pass is the first again, to the sample.
+TEST(Mp3Mpg123, EveryPassOfAFileWhoseRateChangesIsTheFirstAgain) {
+    const std::vector<uint8_t> mp3 = ReadFixture(KIT_TWO_RATES_MP3);
+    int rate = 0, channels = 0;
+    Mp3Decoder* decoder = Mp3Open(mp3.data(), mp3.size(), &rate, &channels);
+    ASSERT_NE(decoder, nullptr);
+    EXPECT_EQ(rate, 44100);
+    const std::vector<int16_t> first = DecodePass(decoder, channels);
+    EXPECT_EQ(first.size(), kToneFrames / 2 * 2) << "the 44.1 kHz half, trimmed";
+    for (int pass = 2; pass <= 3; ++pass) {
+        ASSERT_TRUE(Mp3Rewind(decoder));
+        EXPECT_EQ(DecodePass(decoder, channels), first) << "pass " << pass;
+    }
+    Mp3Close(decoder);
+}
+
+TEST(Mp3Mpg123, FreeFormatIsRecognisedAndDecodes) {
+    const std::vector<uint8_t> mp3 = ReadFixture(KIT_FREE_FORMAT_MP3);
+    ASSERT_EQ(DetectMusicFormat(mp3.data(), mp3.size()), MusicFormat::Mpeg);
+    int rate = 0, channels = 0;
+    Mp3Decoder* decoder = Mp3Open(mp3.data(), mp3.size(), &rate, &channels);
+    ASSERT_NE(decoder, nullptr);
+    EXPECT_EQ(DecodePass(decoder, channels).size(), kToneFrames * 2);
+    Mp3Close(decoder);
+}
+
 TEST(Mp3Mpg123, RefusesDataWithoutMpegAudio) {
     const std::vector<std::vector<uint8_t>> cases = {
         {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 0},
@@ -67,7 +104,7 @@ TEST(MusicFormat, RecognisesContentBehindTagsAndRefusesStraySyncs) {
     std::vector<uint8_t> tagged = {'I', 'D', '3', 4, 0, 0x10, 0, 0, 0, 4, 1, 2, 3, 4};
     tagged.insert(tagged.end(), 10, 0);  // the footer that flag 0x10 announces
     tagged.insert(tagged.end(), mp3.begin(), mp3.end());
-    EXPECT_EQ(SkipId3v2Tags(tagged.data(), tagged.size()), 24u);
+    EXPECT_EQ(kit::mpeg::SkipId3v2Tags(tagged.data(), tagged.size()), 24u);
     EXPECT_EQ(DetectMusicFormat(tagged.data(), tagged.size()), MusicFormat::Mpeg);
 
     // One plausible header followed by junk is not MPEG audio.

@@ -1,23 +1,28 @@
-// Bad music input never costs more than the music: every case returns -1 or
-// plays what decodes, worker passes keep returning, and sounds still play.
+// Bad music input never costs more than the music: every case is refused or
+// plays what decodes (each case says which), worker passes keep returning,
+// and sounds still play.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <random>
 
 #include "audio_kit.h"
 #include "kit_fixture.h"
-#include "kit_test_hooks.h"
-#include "wave_bytes.h"
+#include "kit_test_controls.h"
+#include "kit_bytes.h"
 
 namespace {
 
 constexpr char kMusic[] = "bgm.mp3";
 constexpr int kRate = 22050;
 
-enum class Outcome { Refused, RefusedOrPlays };
+enum class Outcome {
+    Refused,  // -1, and silence
+    Plays,    // 0, and the part that decodes is heard
+};
 
 struct BadInput {
     const char* name;
@@ -49,20 +54,20 @@ TEST_F(MusicBadInputTest, EveryBadInputIsRefusedOrPlaysWhatDecodesAndTheKitRunsO
         {"only an ID3 tag", [this](KitTest&) { Write({'I', 'D', '3', 3, 0, 0, 0, 0, 0, 2, 0, 0}); }, Outcome::Refused},
         {"ID3 tag claiming more than the file", [this](KitTest&) { Write({'I', 'D', '3', 3, 0, 0, 0, 0, 127, 127}); },
          Outcome::Refused},
-        {"random bytes", [this](KitTest&) { Write(RandomBytes(50000, 7)); }, Outcome::RefusedOrPlays},
+        {"random bytes", [this](KitTest&) { Write(RandomBytes(50000, 7)); }, Outcome::Refused},
         {"an unknown format", [this](KitTest&) { Write({'O', 'g', 'g', 'S', 0, 2, 0, 0, 0, 0, 0, 0}); },
          Outcome::Refused},
         {"WAVE with a lying data size",
          [this](KitTest&) {
-             std::vector<uint8_t> wave = wave_bytes::Make(1, kRate, 16, {1, 2, 3});
-             wave_bytes::PutLe32(wave, 40, 1 << 20);
+             std::vector<uint8_t> wave = kit_bytes::Make(1, kRate, 16, {1, 2, 3});
+             kit_bytes::PutLe32(wave, 40, 1 << 20);
              Write(wave);
          },
          Outcome::Refused},
         {"WAVE that is not PCM",
          [this](KitTest&) {
-             std::vector<uint8_t> wave = wave_bytes::Make(1, kRate, 16, {1, 2, 3});
-             wave_bytes::PutLe16(wave, wave_bytes::kFormatTagAt, 0x55);
+             std::vector<uint8_t> wave = kit_bytes::Make(1, kRate, 16, {1, 2, 3});
+             kit_bytes::PutLe16(wave, kit_bytes::kFormatTagAt, 0x55);
              Write(wave);
          },
          Outcome::Refused},
@@ -72,7 +77,7 @@ TEST_F(MusicBadInputTest, EveryBadInputIsRefusedOrPlaysWhatDecodesAndTheKitRunsO
              mp3.resize(mp3.size() / 3);
              Write(mp3);
          },
-         Outcome::RefusedOrPlays},
+         Outcome::Plays},
         {"MP3 corrupted in the middle",
          [this](KitTest&) {
              std::vector<uint8_t> mp3 = Tone();
@@ -80,26 +85,25 @@ TEST_F(MusicBadInputTest, EveryBadInputIsRefusedOrPlaysWhatDecodesAndTheKitRunsO
              std::copy(noise.begin(), noise.end(), mp3.begin() + static_cast<long>(mp3.size() / 4));
              Write(mp3);
          },
-         Outcome::RefusedOrPlays},
-        {"MP3 headers with nothing after them", [this](KitTest&) { Write({0xFF, 0xFB, 0x90, 0x64}); },
-         Outcome::RefusedOrPlays},
+         Outcome::Plays},
+        {"an MP3 header whose frame is not there", [this](KitTest&) { Write({0xFF, 0xFB, 0x90, 0x64}); },
+         Outcome::Refused},
     };
-    InstallWaveResource(1, wave_bytes::Make(1, kRate, 16, {42, 42}));
+    InstallWaveResource(1, kit_bytes::Make(1, kRate, 16, {42, 42}));
     const int sound = KitLoadSound(MAKEINTRESOURCE(1), "WAVE", 1);
     ASSERT_GE(sound, 0);
     for (const BadInput& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(kMusic);
         c.make(*this);
-        const int result = KitPlayMusic(kMusic, KitPlayLoop);
-        if (c.outcome == Outcome::Refused) EXPECT_EQ(result, -1);
-        else EXPECT_TRUE(result == 0 || result == -1) << result;
+        EXPECT_EQ(KitPlayMusic(kMusic, KitPlayLoop), c.outcome == Outcome::Refused ? -1 : 0);
         // Passes come back whatever the stream holds, and the kit still sounds.
-        for (int pass = 0; pass < 20; ++pass) KitTestRunWorkerPass();
-        Render(kRate);
+        const std::vector<int16_t> heard = RenderWithWorker(kRate);
+        const bool silent = std::all_of(heard.begin(), heard.end(), [](int16_t sample) { return sample == 0; });
+        EXPECT_EQ(silent, c.outcome == Outcome::Refused);
         ASSERT_EQ(KitPlayMusic("nothing-here", KitPlayLoop), -1);  // silences any music left
         ASSERT_EQ(KitPlaySound(sound, KitPlayOnce, 1), 0);
-        EXPECT_EQ(Render(1)[0], 42);
+        EXPECT_EQ(Render(2), std::vector<int16_t>(4, 42));  // the whole sound, so the next case starts silent
     }
 }
 
@@ -113,7 +117,7 @@ TEST_F(MusicBadInputTest, FilesOverTheSizeLimitAreRefused) {
 }
 
 TEST_F(MusicBadInputTest, UnknownPlayTypeIsRefusedAndLeavesTheMusicPlaying) {
-    WriteFile(kMusic, wave_bytes::Make(1, kRate, 16, std::vector<int>(10, 77)));
+    WriteFile(kMusic, kit_bytes::Make(1, kRate, 16, std::vector<int>(10, 77)));
     ASSERT_EQ(KitPlayMusic(kMusic, KitPlayLoop), 0);
     EXPECT_EQ(KitPlayMusic(kMusic, 2), -1);
     EXPECT_EQ(Render(1)[0], 77);

@@ -2,17 +2,20 @@
 // recognised from content, the working-directory rule, and replacing music.
 #include <sys/stat.h>
 
+#include <iterator>
+
 #include "audio_kit.h"
 #include "kit_fixture.h"
-#include "wave_bytes.h"
+#include "mp3_decoder.h"
+#include "kit_bytes.h"
 
 namespace {
 
 constexpr int kRate = 22050;
 constexpr char kMusic[] = "bgm.mp3";
 
-using wave_bytes::Make;
-using wave_bytes::Ramp;
+using kit_bytes::Make;
+using kit_bytes::Ramp;
 
 class MusicTest : public KitTest {};
 
@@ -22,6 +25,34 @@ TEST_F(MusicTest, WaveLoopRepeatsTheStreamSampleForSampleWithNoSilence) {
     ASSERT_EQ(KitPlayMusic(kMusic, KitPlayLoop), 0);
     const std::vector<int16_t> out = RenderWithWorker(kRate);  // many passes over the loop point
     for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], ramp[i % ramp.size()]) << "sample " << i;
+}
+
+// A loop of 1 ms: its first fill alone holds a quarter of a second, the same
+// 22 frames over and over, so the music never runs dry before the worker's
+// first pass.
+TEST_F(MusicTest, ATinyLoopIsWholeFromTheFirstFill) {
+    const std::vector<int> ramp = Ramp(2 * 22, 5, 1);
+    WriteFile(kMusic, Make(2, kRate, 16, ramp));
+    ASSERT_EQ(KitPlayMusic(kMusic, KitPlayLoop), 0);
+    const std::vector<int16_t> out = Render(kRate / 5);  // no worker pass
+    for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], ramp[i % ramp.size()]) << "sample " << i;
+}
+
+// WAVE files of every encoding play, whatever they are called.
+TEST_F(MusicTest, WidePcmFloatAndExtensibleWavesPlay) {
+    using kit_bytes::MakeEncoded;
+    const std::pair<const char*, std::vector<uint8_t>> cases[] = {
+        {"24-bit", MakeEncoded(kit_bytes::kFormatTagPcm, false, 1, kRate, 24, kit_bytes::Pcm24({0x123400, 0x123400}))},
+        {"float", MakeEncoded(kit_bytes::kFormatTagFloat, false, 1, kRate, 32, kit_bytes::Float32({0.25f, 0.25f}))},
+        {"extensible 16-bit", MakeEncoded(kit_bytes::kFormatTagPcm, true, 1, kRate, 16, {0x34, 0x12, 0x34, 0x12})},
+    };
+    const int16_t expected[] = {0x1234, 8192, 0x1234};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].first);
+        WriteFile(kMusic, cases[i].second);
+        ASSERT_EQ(KitPlayMusic(kMusic, KitPlayLoop), 0);
+        EXPECT_EQ(Render(1)[0], expected[i]);
+    }
 }
 
 TEST_F(MusicTest, PlayOnceStopsAtTheEndOfTheData) {
@@ -84,7 +115,7 @@ class Mp3MusicTest : public KitTest {
 protected:
     static constexpr int kToneRate = 44100;
     static constexpr int kToneFrames = 44100;
-    Mp3MusicTest() { device = OutputFormat{kToneRate, 2}; }
+    Mp3MusicTest() { device = DeviceFormat{kToneRate, 2}; }
 };
 
 TEST_F(Mp3MusicTest, LoopsWithThePeriodOfTheSourceSoNothingIsInsertedAtTheJoin) {
@@ -99,6 +130,24 @@ TEST_F(Mp3MusicTest, LoopsWithThePeriodOfTheSourceSoNothingIsInsertedAtTheJoin) 
     int steepest = 0;
     for (size_t i = 2; i < period; i += 2) steepest = std::max(steepest, std::abs(out[i] - out[i - 2]));
     EXPECT_LE(std::abs(out[period] - out[period - 2]), 2 * steepest);
+}
+
+// The 1 ms MP3 loops from its first fill, every pass the one decoded pass.
+TEST_F(Mp3MusicTest, ATinyMp3LoopsFromTheFirstFill) {
+    const std::vector<uint8_t> mp3 = ReadFixture(KIT_TINY_MP3);
+    int rate = 0, channels = 0;
+    kit::Mp3Decoder* decoder = kit::Mp3Open(mp3.data(), mp3.size(), &rate, &channels);
+    ASSERT_NE(decoder, nullptr);
+    std::vector<int16_t> pass(kToneRate);
+    const size_t period = kit::Mp3Read(decoder, pass.data(), pass.size());
+    kit::Mp3Close(decoder);
+    ASSERT_GT(period, 0u);
+    ASSERT_LT(period, 100u);
+
+    WriteFile(kMusic, mp3);
+    ASSERT_EQ(KitPlayMusic(kMusic, KitPlayLoop), 0);
+    const std::vector<int16_t> out = Channel(Render(kToneRate / 5), 2, 0);  // no worker pass
+    for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], pass[i % period]) << "frame " << i;
 }
 
 TEST_F(Mp3MusicTest, Id3TaggedMp3Plays) {

@@ -4,15 +4,15 @@
 
 #include "audio_kit.h"
 #include "kit_fixture.h"
-#include "wave_bytes.h"
+#include "kit_bytes.h"
 
 namespace {
 
 constexpr int kSoundId = 1;
 constexpr int kRate = 22050;
 
-using wave_bytes::Make;
-using wave_bytes::Ramp;
+using kit_bytes::Make;
+using kit_bytes::Ramp;
 
 class SoundTest : public KitTest {
 protected:
@@ -24,7 +24,7 @@ protected:
 
 TEST_F(SoundTest, LoadFailsForMissingOrMalformedResourcesAndBadArguments) {
     std::vector<uint8_t> lying = Make(2, kRate, 8, {128, 128});
-    wave_bytes::PutLe32(lying, wave_bytes::kRiffSizeAt, 100000);
+    kit_bytes::PutLe32(lying, kit_bytes::kRiffSizeAt, 100000);
     InstallWaveResource(kSoundId, lying);
     EXPECT_EQ(KitLoadSound(MAKEINTRESOURCE(kSoundId), "WAVE", 1), -1) << "lying RIFF size";
     InstallWaveResource(kSoundId, Make(2, kRate, 8, {128, 128}));
@@ -102,19 +102,27 @@ TEST_F(SoundTest, WaitPlayReturnsOnceTheSoundHasBeenMixedToItsEnd) {
 
 class SoundConversionTest : public SoundTest {
 protected:
-    SoundConversionTest() { device = OutputFormat{44100, 1}; }
+    SoundConversionTest() { device = DeviceFormat{44100, 1}; }
 };
 
-TEST_F(SoundConversionTest, DoublesTheRateByInterpolatingAndFoldsStereoToMono) {
-    const int sound = Load(Make(2, kRate, 16, {100, 300, 500, 700, 900, 1100}));
+TEST_F(SoundConversionTest, DoublesTheRateAtTheSameLevelAndFoldsStereoToMono) {
+    constexpr size_t kFrames = 200;
+    std::vector<int> frames;
+    for (size_t i = 0; i < kFrames; ++i) frames.insert(frames.end(), {100, 300});
+    const int sound = Load(Make(2, kRate, 16, frames));
     ASSERT_EQ(KitPlaySound(sound, KitPlayOnce, 1), 0);
-    // Frames average to 200, 600, 1000; halfway points between them.
-    EXPECT_EQ(Render(7), (std::vector<int16_t>{200, 400, 600, 800, 1000, 1000, 0}));
+    const std::vector<int16_t> out = Render(2 * kFrames + 10);
+    // Twice as many frames, then silence; away from the two ends (where the
+    // filter meets the silence around the sound) exactly the average.
+    constexpr size_t kEdge = 64;
+    for (size_t i = kEdge; i < 2 * kFrames - kEdge; ++i) ASSERT_EQ(out[i], 200) << "frame " << i;
+    EXPECT_NE(out[2 * kFrames - 1], 0);
+    EXPECT_EQ(std::vector<int16_t>(out.begin() + 2 * kFrames, out.end()), std::vector<int16_t>(10, 0));
 }
 
 class MonoSourceTest : public SoundTest {
 protected:
-    MonoSourceTest() { device = OutputFormat{kRate, 2}; }
+    MonoSourceTest() { device = DeviceFormat{kRate, 2}; }
 };
 
 TEST_F(MonoSourceTest, SpreadsMonoToBothChannelsAndWidensEightBits) {

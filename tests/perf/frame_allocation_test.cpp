@@ -18,18 +18,17 @@
 #include "audio/game_audio.h"
 #include "fake_host.h"
 #include "graphics/graphics_device.h"
-#include "kit_test_hooks.h"
-#include "mixer.h"
-#include "output_capture.h"
+#include "kit_test_controls.h"
 
 namespace {
 
 constexpr int kKeyH = 0x48;
 constexpr int kKeyL = 0x4C;
 constexpr int kKeyX = 0x58;
-constexpr OutputFormat kDeviceFormat{44100, 2};
+constexpr int kDeviceRate = 44100;
+constexpr int kDeviceChannels = 2;
 constexpr int kFramesPerSecond = 60;
-constexpr int kDeviceFramesPerGameFrame = 44100 / kFramesPerSecond;
+constexpr int kDeviceFramesPerGameFrame = kDeviceRate / kFramesPerSecond;
 constexpr int kWarmUpFrames = 2 * kFramesPerSecond;
 constexpr int kMeasuredFrames = 20 * kFramesPerSecond;
 
@@ -80,8 +79,7 @@ class FrameAllocationTest : public ::testing::Test {
         g_hWnd = CreateMainWindow();
         ASSERT_TRUE(InitGraphics());
         CreateSpriteBatch();
-        CaptureSetDevice(true, kDeviceFormat);
-        KitTestSetManualWorker(true);
+        kit_test::SetDevice(true, kDeviceRate, kDeviceChannels);
         ASSERT_TRUE(InitAudio(g_hWnd));
         ASSERT_GE(g_landingSound, 0);
         StartFrameClock();
@@ -91,7 +89,7 @@ class FrameAllocationTest : public ::testing::Test {
     void TearDown() override {
         fake_host::SetPresentHook(nullptr);
         fake_host::SetSleepHook(nullptr);
-        KitTestShutdown();
+        kit_test::ResetKit();
         std::filesystem::remove_all(workdir_);
     }
 
@@ -99,14 +97,14 @@ class FrameAllocationTest : public ::testing::Test {
 };
 
 TEST_F(FrameAllocationTest, FramesAfterStartUpAllocateNothing) {
-    std::vector<int16_t> deviceBuffer(static_cast<size_t>(kDeviceFramesPerGameFrame) * kDeviceFormat.channels);
+    std::vector<int16_t> deviceBuffer(static_cast<size_t>(kDeviceFramesPerGameFrame) * kDeviceChannels);
     int frames = 0;
     bool musicSounded = false;
     // Each presented frame: the kit's worker pass and one frame's worth of
     // device pull, as the worker thread and the device would do meanwhile.
     fake_host::SetPresentHook([&] {
-        KitTestRunWorkerPass();
-        MixFrames(deviceBuffer.data(), kDeviceFramesPerGameFrame);
+        kit_test::RunWorkerPass();
+        kit_test::PullDevice(deviceBuffer.data(), kDeviceFramesPerGameFrame);
         for (int16_t sample : deviceBuffer) musicSounded = musicSounded || sample != 0;
         ++frames;
         HoldKeysFor(frames);

@@ -10,12 +10,15 @@
 #include <vector>
 
 #include "audio_kit.h"
-#include "kit_test_hooks.h"
-#include "output_capture.h"
+#include "kit_test_controls.h"
 
 namespace {
 
-constexpr OutputFormat kDevice{44100, 2};
+struct DeviceFormat {
+    int sampleRate;
+    int channels;
+};
+constexpr DeviceFormat kDevice{44100, 2};
 constexpr int kLandingSoundId = 1;   // the game's landing sound
 constexpr int kNotAWaveId = 2;       // a text resource of type WAVE
 constexpr int kMissingId = 3;
@@ -32,18 +35,23 @@ constexpr double kPitchTolerance = 0.03;
 constexpr size_t kLoopQuietFramesAllowed = 4;
 
 void StartKit() {
-    KitTestShutdown();
-    CaptureSetDevice(true, kDevice);
-    KitTestSetManualWorker(true);
+    kit_test::ResetKit();
+    kit_test::SetDevice(true, kDevice.sampleRate, kDevice.channels);
     KitSetMainWindow(nullptr);
     KitSetWindowless(1);
+}
+
+std::vector<int16_t> Render(int frames) {
+    std::vector<int16_t> out(static_cast<size_t>(frames) * kDevice.channels);
+    out.resize(static_cast<size_t>(kit_test::PullDevice(out.data(), frames)) * kDevice.channels);
+    return out;
 }
 
 std::vector<int16_t> RenderWithWorker(int frames) {
     std::vector<int16_t> out;
     for (int done = 0; done < frames; done += kWorkerSliceFrames) {
-        KitTestRunWorkerPass();
-        const std::vector<int16_t> slice = CaptureRender(kWorkerSliceFrames);
+        kit_test::RunWorkerPass();
+        const std::vector<int16_t> slice = Render(kWorkerSliceFrames);
         out.insert(out.end(), slice.begin(), slice.end());
     }
     return out;
@@ -88,14 +96,14 @@ CHECK_CASE(LandingSoundComesFromTheExecutablesResources) {
     const int sound = KitLoadSound(MAKEINTRESOURCE(kLandingSoundId), "WAVE", 1);
     REQUIRE(sound >= 0);
     CHECK(KitPlaySound(sound, KitPlayOnce, 1) == 0);
-    const int loud = LoudFrames(CaptureRender(2 * kLandingFramesAtDevice));
+    const int loud = LoudFrames(Render(2 * kLandingFramesAtDevice));
     CHECK(loud > kLandingFramesAtDevice / 2);
     CHECK(loud <= kLandingFramesAtDevice + kFramesTolerance);
 
     CHECK(KitLoadSound(MAKEINTRESOURCE(kNotAWaveId), "WAVE", 1) == -1);
     CHECK(KitLoadSound(MAKEINTRESOURCE(kMissingId), "WAVE", 1) == -1);
     CHECK(KitLoadSound(MAKEINTRESOURCE(kLandingSoundId), "BITMAP", 1) == -1);
-    KitTestShutdown();
+    kit_test::ResetKit();
 }
 
 CHECK_CASE(Mp3MusicPlaysThroughTheSystemCodecAndLoops) {
@@ -122,7 +130,7 @@ CHECK_CASE(Mp3MusicPlaysThroughTheSystemCodecAndLoops) {
     const size_t quiet = LongestQuietRun(out, first, last);
     std::printf("  longest quiet run over three passes: %zu frames\n", quiet);
     CHECK(quiet <= kLoopQuietFramesAllowed);
-    KitTestShutdown();
+    kit_test::ResetKit();
 }
 
 CHECK_CASE(MusicThatIsNotMp3IsRefused) {
@@ -131,5 +139,5 @@ CHECK_CASE(MusicThatIsNotMp3IsRefused) {
     CHECK(KitPlayMusic("no_such_file.mp3", KitPlayLoop) == -1);
     CHECK(KitPlayMusic(".", KitPlayLoop) == -1);  // a directory
     CHECK(KitPlayMusic("kit_windows_test_not_mp3.txt", KitPlayLoop) == -1);
-    KitTestShutdown();
+    kit_test::ResetKit();
 }

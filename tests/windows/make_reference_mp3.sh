@@ -5,7 +5,8 @@
 # libmpg123 (the mpg123 program, gapless as by default) into raw signed 16-bit
 # little-endian frames at the file's own rate and channel count.
 # Usage: make_reference_mp3.sh OUT.mp3 OUT.pcm RATE CHANNELS SECONDS MODE TAG
-#   MODE: cbr:KBPS, vbr:QUALITY (lame -V) or abr:KBPS
+#   MODE: cbr:KBPS, vbr:QUALITY (lame -V), abr:KBPS or free:KBPS (free format:
+#         no bit rate in the headers)
 #   TAG: tagged (lame's info tag), untagged (lame -t), or picture (tagged, behind
 #        an ID3v2 tag holding a large picture)
 set -eu
@@ -27,7 +28,8 @@ case $mode in
     cbr:*) rate_options="-b ${mode#cbr:}" ;;
     vbr:*) rate_options="-V ${mode#vbr:}" ;;
     abr:*) rate_options="--abr ${mode#abr:}" ;;
-    *) echo "make_reference_mp3.sh: MODE must be cbr:, vbr: or abr:, not '$mode'" >&2; exit 2 ;;
+    free:*) rate_options="--freeformat -b ${mode#free:}" ;;
+    *) echo "make_reference_mp3.sh: MODE must be cbr:, vbr:, abr: or free:, not '$mode'" >&2; exit 2 ;;
 esac
 case $tag in
     tagged) tag_options='' ;;

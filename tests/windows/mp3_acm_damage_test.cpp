@@ -17,6 +17,14 @@
 #include "mp3_pass.h"
 #include "music_stream.h"
 
+using kit::FeedMusicStream;
+using kit::Mp3Close;
+using kit::Mp3Decoder;
+using kit::Mp3Open;
+using kit::MusicStream;
+using kit::OpenMusicStream;
+using kit::PopMusicFrame;
+
 namespace {
 
 // A variable-rate MPEG-1 stereo file of the reference set (no ID3 tags: its
@@ -244,12 +252,14 @@ CHECK_CASE(DamagedFilesEndSoonAndTheAudioAroundTheDamageIsHeard) {
 CHECK_CASE(TheStreamOfADamagedFilePlaysOnPastALongJunkRun) {
     constexpr size_t kJunkBytes = 4096 * kKilobyte;
     constexpr size_t kMaxFeeds = 100000;
+    // The stream hands out source frames; the device rate only shapes its mixing.
+    constexpr int kDeviceRate = 44100;
     const std::vector<uint8_t> mp3 = ReadFileBytes((std::string(kBaseFile) + ".mp3").c_str());
     const std::vector<int16_t> reference = ReadReference();
     const std::vector<size_t> frames = FrameOffsets(mp3);
     REQUIRE(frames.size() > kDamagedFrame + 1 && !reference.empty());
     std::unique_ptr<MusicStream> stream =
-        OpenMusicStream(Inserted(mp3, frames[kDamagedFrame + 1], RandomBytes(kJunkBytes, 11)), true);
+        OpenMusicStream(Inserted(mp3, frames[kDamagedFrame + 1], RandomBytes(kJunkBytes, 11)), true, kDeviceRate);
     REQUIRE(stream != nullptr);
 
     using Clock = std::chrono::steady_clock;

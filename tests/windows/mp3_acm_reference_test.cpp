@@ -15,6 +15,11 @@
 #include "mp3_decoder.h"
 #include "mp3_pass.h"
 
+using kit::Mp3Close;
+using kit::Mp3Decoder;
+using kit::Mp3Open;
+using kit::Mp3Rewind;
+
 namespace {
 
 // One line per file, written by the build: name, rate, channels.

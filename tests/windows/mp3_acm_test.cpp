@@ -16,6 +16,12 @@
 
 namespace {
 
+using kit::Mp3Close;
+using kit::Mp3Decoder;
+using kit::Mp3Open;
+using kit::Mp3Read;
+using kit::Mp3Rewind;
+
 struct ToneFixture {
     const char* file;
     int sampleRate;

@@ -8,6 +8,10 @@
 
 #include "mp3_decoder.h"
 
+using kit::Mp3Decoder;
+using kit::Mp3Ended;
+using kit::Mp3Read;
+
 std::vector<uint8_t> ReadFileBytes(const char* name) {
     std::ifstream file(name, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <vector>
 
+namespace kit {
 struct Mp3Decoder;
+}
 
 // The file's bytes; empty when it cannot be read.
 std::vector<uint8_t> ReadFileBytes(const char* name);
@@ -22,4 +24,4 @@ struct Mp3Pass {
 // Reads from `decoder` in pieces of `chunkFrames` until Mp3Read returns 0 and
 // Mp3Ended holds, or `maxCalls` calls have been made (a decoder that never
 // ends fails its test instead of hanging it).
-Mp3Pass ReadMp3Pass(Mp3Decoder* decoder, int channels, size_t chunkFrames, size_t maxCalls);
+Mp3Pass ReadMp3Pass(kit::Mp3Decoder* decoder, int channels, size_t chunkFrames, size_t maxCalls);

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr OutputFormat kWanted{44100, 2};
+constexpr kit::OutputFormat kWanted{44100, 2};
 // More pulls than the ring holds buffers proves buffers come back and are
 // refilled; the ring has six.
 constexpr int kPullsProvingRefill = 24;
@@ -28,13 +28,13 @@ void CountingPull(int16_t* samples, int frames) {
 
 CHECK_CASE(OutputOpensAndTheWorkerKeepsItFed) {
     if (waveOutGetNumDevs() == 0) CHECK_SKIP("no waveform audio device (run with the null ALSA device)");
-    OutputFormat granted{0, 0};
-    REQUIRE(OutputOpen(kWanted, &granted, CountingPull));
+    kit::OutputFormat granted{0, 0};
+    REQUIRE(kit::OutputOpen(kWanted, &granted, CountingPull));
     CHECK(granted.sampleRate == kWanted.sampleRate);
     CHECK(granted.channels == kWanted.channels);
     const DWORD start = GetTickCount();
     while (g_pulls < kPullsProvingRefill && GetTickCount() - start < kServiceDeadlineMs) {
-        OutputService();
+        kit::OutputService();
         Sleep(kWorkerPeriodMs);
     }
     CHECK(g_pulls >= kPullsProvingRefill);

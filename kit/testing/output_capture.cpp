@@ -1,16 +1,18 @@
-// The capture device for tests: renders on demand and keeps no hardware.
-#include "output_capture.h"
-
+// The capture device for tests: no hardware; it records what the mixer would
+// send to a real device, and renders only when the test asks.
 #include <mutex>
+
+#include "kit_test_controls.h"
+#include "output.h"
 
 namespace {
 
 struct CaptureState {
     std::mutex mutex;  // guards this state only; never held while pulling
     bool present = true;
-    OutputFormat format{44100, 2};
-    OutputPull pull = nullptr;
-    OutputFormat opened{0, 0};
+    kit::OutputFormat format{44100, 2};
+    kit::OutputPull pull = nullptr;
+    kit::OutputFormat opened{0, 0};
 };
 
 CaptureState& Capture() {
@@ -20,16 +22,16 @@ CaptureState& Capture() {
 
 }  // namespace
 
-void CaptureSetDevice(bool present, const OutputFormat& format) {
+void kit_test::SetDevice(bool present, int sampleRate, int channels) {
     CaptureState& capture = Capture();
     std::lock_guard<std::mutex> lock(capture.mutex);
     capture.present = present;
-    capture.format = format;
+    capture.format = kit::OutputFormat{sampleRate, channels};
     capture.pull = nullptr;
-    capture.opened = OutputFormat{0, 0};
+    capture.opened = kit::OutputFormat{0, 0};
 }
 
-bool OutputOpen(const OutputFormat&, OutputFormat* granted, OutputPull pull) {
+bool kit::OutputOpen(const OutputFormat&, OutputFormat* granted, OutputPull pull) {
     CaptureState& capture = Capture();
     std::lock_guard<std::mutex> lock(capture.mutex);
     if (!capture.present) return false;
@@ -39,19 +41,16 @@ bool OutputOpen(const OutputFormat&, OutputFormat* granted, OutputPull pull) {
     return true;
 }
 
-void OutputService() {}
+void kit::OutputService() {}
 
-std::vector<int16_t> CaptureRender(int frames) {
-    OutputPull pull = nullptr;
-    int channels = 0;
+int kit_test::PullDevice(int16_t* out, int frames) {
+    kit::OutputPull pull = nullptr;
     {
         CaptureState& capture = Capture();
         std::lock_guard<std::mutex> lock(capture.mutex);
         pull = capture.pull;
-        channels = capture.opened.channels;
     }
-    if (pull == nullptr || frames <= 0) return {};
-    std::vector<int16_t> samples(static_cast<size_t>(frames) * static_cast<size_t>(channels));
-    pull(samples.data(), frames);
-    return samples;
+    if (pull == nullptr || frames <= 0) return 0;
+    pull(out, frames);
+    return frames;
 }
