@@ -18,7 +18,8 @@ struct FakeMachine {
     int presentCount = 0;
     int presentWidth = 0;
     int presentHeight = 0;
-    std::vector<uint32_t> lastFrame;
+    std::vector<uint32_t> lastFrame;  // the screen: only what each present says changed is copied
+    std::vector<PixelRect> lastChanged;
     bool cursorVisible = true;
     bool windowCreated = false;
     fake_host::WindowPlacement window{};
@@ -63,6 +64,7 @@ int PresentCount() { return Machine().presentCount; }
 int PresentWidth() { return Machine().presentWidth; }
 int PresentHeight() { return Machine().presentHeight; }
 const std::vector<uint32_t>& LastPresentedFrame() { return Machine().lastFrame; }
+const std::vector<PixelRect>& LastChangedRects() { return Machine().lastChanged; }
 uint32_t PresentedPixel(int x, int y) {
     return Machine().lastFrame.at(static_cast<size_t>(y) * Machine().presentWidth + x);
 }
@@ -84,15 +86,20 @@ bool HostCreateWindow(int x, int y, int width, int height) {
 
 bool HostOpenDisplay(int, int) { return Machine().displayAvailable; }
 
-void HostPresent(const uint32_t* pixels, int width, int height, int pitch) {
+// Copies only the changed rectangles to the screen, as the real host
+// uploads only them: a change left out shows as a stale pixel.
+void HostPresent(const uint32_t* pixels, int width, int height, int pitch, const PixelRect* changed,
+                 int changedCount) {
     FakeMachine& m = Machine();
     m.presentCount++;
     m.presentWidth = width;
     m.presentHeight = height;
     m.lastFrame.resize(static_cast<size_t>(width) * height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            m.lastFrame[static_cast<size_t>(y) * width + x] = pixels[static_cast<size_t>(y) * pitch + x];
+    m.lastChanged.assign(changed, changed + changedCount);
+    for (const PixelRect& rect : m.lastChanged)
+        for (int y = rect.top; y < rect.bottom; ++y)
+            for (int x = rect.left; x < rect.right; ++x)
+                m.lastFrame.at(static_cast<size_t>(y) * width + x) = pixels[static_cast<size_t>(y) * pitch + x];
     if (m.presentHook) m.presentHook();
 }
 

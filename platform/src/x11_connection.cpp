@@ -1,0 +1,65 @@
+// The X11 connection under SDL's video: loss, pending input, placement.
+#include "x11_connection.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr char kDisplayLostLine[] = "sprite-demo: lost the connection to the display\n";
+constexpr int kDisplayLostExitCode = 1;
+
+// Set once by AttachDisplayConnection, on the game's one thread.
+Display* g_display = nullptr;
+Window g_window = 0;
+
+// Called by Xlib on the thread that found the connection gone. Only
+// async-signal-safe calls: the process may be anywhere inside Xlib or SDL.
+int EndOnLostConnection(Display*) {
+    const ssize_t ignored = write(STDERR_FILENO, kDisplayLostLine, sizeof kDisplayLostLine - 1);
+    static_cast<void>(ignored);
+    _exit(kDisplayLostExitCode);
+}
+
+}  // namespace
+
+void EndProcessOnDisplayLoss() { XSetIOErrorHandler(EndOnLostConnection); }
+
+bool AttachDisplayConnection(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    g_display = info.info.x11.display;
+    g_window = info.info.x11.window;
+    return true;
+}
+
+bool DisplayHasInput() {
+    if (g_display == nullptr) return true;
+    if (XEventsQueued(g_display, QueuedAlready) > 0) return true;
+    pollfd socket{ConnectionNumber(g_display), POLLIN, 0};
+    return poll(&socket, 1, 0) > 0;
+}
+
+void CoverDisplayBounds(const SDL_Rect& bounds) {
+    if (g_display == nullptr) return;
+    Window root = 0;
+    Window child = 0;
+    int x = 0;
+    int y = 0;
+    unsigned width = 0;
+    unsigned height = 0;
+    unsigned border = 0;
+    unsigned depth = 0;
+    if (!XGetGeometry(g_display, g_window, &root, &x, &y, &width, &height, &border, &depth)) return;
+    if (!XTranslateCoordinates(g_display, g_window, root, 0, 0, &x, &y, &child)) return;
+    if (x == bounds.x && y == bounds.y && static_cast<int>(width) == bounds.w && static_cast<int>(height) == bounds.h)
+        return;
+    XMoveResizeWindow(g_display, g_window, bounds.x, bounds.y, static_cast<unsigned>(bounds.w),
+                      static_cast<unsigned>(bounds.h));
+    XSync(g_display, False);
+}
