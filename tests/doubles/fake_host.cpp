@@ -1,7 +1,9 @@
 // Scripted host for tests; see fake_host.h.
 #include "fake_host.h"
 
+#include <algorithm>
 #include <deque>
+#include <stdexcept>
 
 namespace {
 
@@ -96,10 +98,13 @@ void HostPresent(const uint32_t* pixels, int width, int height, int pitch, const
     m.presentHeight = height;
     m.lastFrame.resize(static_cast<size_t>(width) * height);
     m.lastChanged.assign(changed, changed + changedCount);
-    for (const PixelRect& rect : m.lastChanged)
-        for (int y = rect.top; y < rect.bottom; ++y)
-            for (int x = rect.left; x < rect.right; ++x)
-                m.lastFrame.at(static_cast<size_t>(y) * width + x) = pixels[static_cast<size_t>(y) * pitch + x];
+    for (const PixelRect& rect : m.lastChanged) {
+        if (rect.left < 0 || rect.top < 0 || rect.right > width || rect.bottom > height) throw std::out_of_range("rect");
+        for (int y = rect.top; y < rect.bottom; ++y) {
+            const uint32_t* row = pixels + static_cast<size_t>(y) * pitch;
+            std::copy(row + rect.left, row + rect.right, m.lastFrame.begin() + static_cast<ptrdiff_t>(y) * width + rect.left);
+        }
+    }
     if (m.presentHook) m.presentHook();
 }
 
