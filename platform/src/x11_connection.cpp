@@ -45,8 +45,30 @@ bool DisplayHasInput() {
     return poll(&socket, 1, 0) > 0;
 }
 
+namespace {
+
+// Whether a window manager that follows the desktop conventions runs: it
+// names its check window on the root window.
+bool WindowManagerRuns() {
+    const Atom check = XInternAtom(g_display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long remaining = 0;
+    unsigned char* value = nullptr;
+    const int status = XGetWindowProperty(g_display, DefaultRootWindow(g_display), check, 0, 1, False, AnyPropertyType,
+                                          &type, &format, &items, &remaining, &value);
+    if (value != nullptr) XFree(value);
+    return status == Success && type != None && items > 0;
+}
+
+}  // namespace
+
 void CoverDisplayBounds(const SDL_Rect& bounds) {
-    if (g_display == nullptr) return;
+    // A window manager answers the full-screen request itself, in its own
+    // time; moving the window meanwhile would only fight it.
+    if (g_display == nullptr || WindowManagerRuns()) return;
     Window root = 0;
     Window child = 0;
     int x = 0;

@@ -24,6 +24,6 @@ bool AttachDisplayConnection(SDL_Window* window);
 bool DisplayHasInput();
 
 // Called by the SDL host after taking the screen: without a window manager
-// a full-screen request changes nothing, so the window is moved and sized
-// over `bounds` itself when it is not there already.
+// a full-screen request changes nothing, so then the window is moved and
+// sized over `bounds` itself when it is not there already.
 void CoverDisplayBounds(const SDL_Rect& bounds);
