@@ -18,7 +18,8 @@ class Screen:
     managing it."""
 
     ATTEMPTS = 4
-    WM_READY_SECONDS = 20
+    WM_READY_SECONDS = 30
+    PROBE_SECONDS = 2
 
     def __init__(self, width=SCREEN_W, height=SCREEN_H, window_manager=False):
         self.width, self.height = width, height
@@ -44,25 +45,33 @@ class Screen:
     def _start_window_manager(self):
         """Starts openbox and waits until it manages a probe window (it gives
         the window its frame), so that the game meets a running window manager
-        from its first call: openbox announces itself on the root window a
-        moment before it handles requests."""
+        from its first call: a window mapped while openbox is still starting
+        may never be managed, so a probe that stays unframed is made again."""
         env = {**os.environ, **self.env()}
         self.window_manager = subprocess.Popen(["openbox", "--sm-disable"], env=env,
                                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        probe = subprocess.Popen(["xmessage", "-name", "wmprobe", "-timeout", str(self.WM_READY_SECONDS), "probe"],
-                                 env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + self.WM_READY_SECONDS
+        while time.monotonic() < deadline:
+            if self._probe_is_framed(env, min(self.PROBE_SECONDS, max(0.0, deadline - time.monotonic()))):
+                return
+        raise RuntimeError("openbox did not start managing windows")
+
+    @staticmethod
+    def _probe_is_framed(env, seconds):
+        probe = subprocess.Popen(["xmessage", "-name", "wmprobe", "probe"], env=env,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
-            deadline = time.monotonic() + self.WM_READY_SECONDS
-            while time.monotonic() < deadline:
+            give_up = time.monotonic() + seconds
+            while time.monotonic() < give_up:
                 found = subprocess.run(["xdotool", "search", "--classname", "wmprobe"], env=env,
                                        capture_output=True, text=True).stdout.split()
                 for window in found:
                     framed = subprocess.run(["xprop", "-id", window, "_NET_FRAME_EXTENTS"], env=env,
                                             capture_output=True, text=True).stdout
                     if "=" in framed:
-                        return
+                        return True
                 time.sleep(0.05)
-            raise RuntimeError("openbox did not start managing windows")
+            return False
         finally:
             probe.kill()
             probe.wait()
