@@ -2,6 +2,7 @@
 // records each frame's operations and rasterises and presents only what
 // changed since the frame before.
 #include <algorithm>
+#include <cstring>
 
 #include "d3d9_software_device.h"
 #include "d3dx_software_texture.h"
@@ -13,7 +14,8 @@ SoftwareDevice::SoftwareDevice(IDirect3D9* owner, int width, int height)
       width_(width),
       height_(height),
       backBuffer_(static_cast<size_t>(width) * static_cast<size_t>(height), 0u),
-      columnScratch_(static_cast<size_t>(width), 0) {
+      columnScratch_(static_cast<size_t>(width), 0),
+      presentedFrame_(backBuffer_.size(), 0u) {
     owner_->AddRef();
 }
 
@@ -123,13 +125,51 @@ HRESULT SoftwareDevice::EndScene() {
     return D3D_OK;
 }
 
+void SoftwareDevice::AddPresented(const PixelRect& rect) {
+    if (presentedCount_ < kMaxPresentedRects)
+        presented_[presentedCount_++] = rect;
+    else
+        presented_[presentedCount_ - 1] = UniteRects(presented_[presentedCount_ - 1], rect);
+}
+
+void SoftwareDevice::AddChangedRows(const PixelRect& rect) {
+    const size_t spanBytes = static_cast<size_t>(rect.right - rect.left) * sizeof(uint32_t);
+    PixelRect band{0, 0, 0, 0};
+    for (int y = rect.top; y < rect.bottom; ++y) {
+        const size_t rowStart = static_cast<size_t>(y) * width_;
+        const uint32_t* now = backBuffer_.data() + rowStart;
+        uint32_t* shown = presentedFrame_.data() + rowStart;
+        if (std::memcmp(now + rect.left, shown + rect.left, spanBytes) == 0) {
+            if (!RectIsEmpty(band)) AddPresented(band);
+            band = PixelRect{0, 0, 0, 0};
+            continue;
+        }
+        int first = rect.left;
+        while (now[first] == shown[first]) ++first;
+        int last = rect.right - 1;
+        while (now[last] == shown[last]) --last;
+        std::copy(now + first, now + last + 1, shown + first);
+        band = RectIsEmpty(band) ? PixelRect{first, y, last + 1, y + 1}
+                                 : PixelRect{std::min(band.left, first), band.top, std::max(band.right, last + 1), y + 1};
+    }
+    if (!RectIsEmpty(band)) AddPresented(band);
+}
+
 // Called by the paint handler. The whole back buffer always goes to the
 // whole screen (the game passes no rectangles or region); the host is told
 // which parts of it changed.
 HRESULT SoftwareDevice::Present(const RECT*, const RECT*, HWND, const RGNDATA*) {
     Resolve();
-    HostPresent(backBuffer_.data(), width_, height_, width_, unpresented_.Rects(), unpresented_.Count());
+    presentedCount_ = 0;
+    if (!presentedKnown_) {
+        std::copy(backBuffer_.begin(), backBuffer_.end(), presentedFrame_.begin());
+        presentedKnown_ = true;
+        AddPresented(PixelRect{0, 0, width_, height_});
+    } else {
+        for (int i = 0; i < unpresented_.Count(); ++i) AddChangedRows(unpresented_.Rects()[i]);
+    }
     unpresented_.Clear();
+    HostPresent(backBuffer_.data(), width_, height_, width_, presented_, presentedCount_);
     return D3D_OK;
 }
 
@@ -141,6 +181,6 @@ HRESULT SoftwareDevice::TestCooperativeLevel() { return D3D_OK; }
 // is taken as lost: the next frame is rasterised and presented whole.
 HRESULT SoftwareDevice::Reset(D3DPRESENT_PARAMETERS*) {
     shownKnown_ = false;
-    unpresented_.Add(PixelRect{0, 0, width_, height_});
+    presentedKnown_ = false;
     return D3D_OK;
 }

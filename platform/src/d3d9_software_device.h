@@ -13,12 +13,16 @@
 // Clears and sprites are recorded as they come and rasterised when the frame
 // is presented, like a GPU's command buffer. A frame that starts with a clear
 // of the whole target depends on nothing before it, so it is compared with
-// the frame on the back buffer and only what differs is rasterised again and
-// handed to the host.
+// the frame on the back buffer and only what differs is rasterised again.
+// What was rasterised again is then compared row by row with the frame last
+// presented (the background's two frames differ in a quarter of their rows),
+// and only the rows that changed are handed to the host.
 class SoftwareDevice final : public IDirect3DDevice9 {
   public:
     // Operations one frame may hold before they are rasterised early.
     static constexpr int kMaxFrameOps = 64;
+    // Changed rectangles handed to the host per present; more are joined.
+    static constexpr int kMaxPresentedRects = 32;
 
     // Called by IDirect3D9::CreateDevice once the parameters are checked and
     // the host display is open; holds a reference to its Direct3D object.
@@ -56,6 +60,10 @@ class SoftwareDevice final : public IDirect3DDevice9 {
     // Brings the back buffer up to date with what is recorded.
     void Resolve();
     void ReleasePending();
+    // Adds the bands of rows inside `rect` that differ from the presented
+    // frame to presented_, and brings the presented frame up to date there.
+    void AddChangedRows(const PixelRect& rect);
+    void AddPresented(const PixelRect& rect);
 
     ULONG references_ = 1;
     IDirect3D9* owner_;
@@ -75,4 +83,10 @@ class SoftwareDevice final : public IDirect3DDevice9 {
     bool shownKnown_ = false;
     // Changed since the last Present.
     DamageRegion unpresented_;
+    // A copy of the frame last presented, once the host has been sent one
+    // whole; and what the next present hands the host.
+    std::vector<uint32_t> presentedFrame_;
+    bool presentedKnown_ = false;
+    PixelRect presented_[kMaxPresentedRects];
+    int presentedCount_ = 0;
 };

@@ -21,8 +21,9 @@ namespace {
 constexpr int kNoDisplayWidth = 640;
 constexpr int kNoDisplayHeight = 480;
 constexpr uint32_t kOpaqueAlphaBits = 0xFF000000u;
-// The device hands over a few changed rectangles; more are joined.
-constexpr int kMaxUploadRects = 16;
+// The device hands over a few dozen changed rectangles at most (bands of
+// changed rows); more are joined.
+constexpr int kMaxUploadRects = 32;
 
 enum class VideoState { Untried, Up, Unavailable };
 

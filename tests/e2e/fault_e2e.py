@@ -173,10 +173,9 @@ def case_stop_and_continue(pacing_tool):
     stamps_path = os.path.join(workdir, "frames.txt")
     run_seconds = 11
     try:
-        # SDL's software renderer: a present that waits for no retrace, so the
+        # Presents go to the window surface and wait for no retrace, so the
         # frames show the game's own schedule rather than the display's.
-        env = {"PATH": os.environ.get("PATH", ""), "SDL_AUDIODRIVER": "dummy", **screen.env(), **SANITIZER_ENV,
-               "SDL_RENDER_DRIVER": "software", "SDL_FRAMEBUFFER_ACCELERATION": "0"}
+        env = {"PATH": os.environ.get("PATH", ""), "SDL_AUDIODRIVER": "dummy", **screen.env(), **SANITIZER_ENV}
         tool = subprocess.Popen([pacing_tool, str(run_seconds), stamps_path], cwd=workdir, env=env,
                                 stdout=subprocess.DEVNULL)
         time.sleep(3)

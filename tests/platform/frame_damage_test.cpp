@@ -1,6 +1,7 @@
 // What the software device tells the host changed between frames: nothing
-// for the same frame, the areas of what moved, appeared or changed, and the
-// whole frame when nothing can be assumed; and the region that holds it.
+// for the same frame, the pixels of what moved, appeared or changed (in
+// bands of rows), and the whole frame when nothing can be assumed; and the
+// region that holds the damage meanwhile.
 #include <functional>
 #include <set>
 #include <tuple>
@@ -104,9 +105,9 @@ TEST_F(FrameDamageTest, EachChangeBetweenTwoFramesReachesTheHostAsItsOwnArea) {
          [](FrameDamageTest& t) { t.Repaint(1, 0xFFFFFFFFu); },
          {{0, 10, 10}, {1, 60, 60}},
          kBlack,
-         {{60, 60, 68, 68}}},
+         {{60, 60, 61, 61}}},
         {"overlapping sprites drawn in the other order", {{0, 10, 10}, {1, 14, 14}}, nothing,
-         {{1, 14, 14}, {0, 10, 10}}, kBlack, {{10, 10, 22, 22}}},
+         {{1, 14, 14}, {0, 10, 10}}, kBlack, {{14, 14, 18, 18}}},
         {"another clear colour", {{0, 10, 10}}, nothing, {{0, 10, 10}}, 0xFF010101u, kWholeFrame},
         {"the device reset", {{0, 10, 10}},
          [](FrameDamageTest& t) {
@@ -123,7 +124,8 @@ TEST_F(FrameDamageTest, EachChangeBetweenTwoFramesReachesTheHostAsItsOwnArea) {
              t.device_->Present(nullptr, nullptr, nullptr, nullptr);
              EXPECT_EQ(LastChanged(), (Rects{{100, 100, 108, 108}}));
          },
-         {{0, 10, 10}}, kBlack, kWholeFrame},
+         {{0, 10, 10}}, kBlack, {{100, 100, 108, 108}}},
+        {"rows that come out as they were", {{0, 10, 10}}, nothing, {{0, 10, 10}, {0, 10, 10}}, kBlack, {}},
     };
     for (const Case& c : cases) {
         Frame(c.before);
