@@ -47,6 +47,10 @@ struct SdlHost {
     // XRGB or ARGB pixels; otherwise into this copy, which SDL converts.
     SDL_Surface* staging = nullptr;
     SDL_Rect uploads[kMaxUploadRects];
+    // Whether SDL's own queue may hold events: not once HostPollEvent has
+    // drained it, until the next pump (the events other threads may post,
+    // such as audio devices coming and going, matter to nobody here).
+    bool sdlMayHoldEvents = true;
 };
 
 SdlHost g_host;
@@ -234,6 +238,7 @@ void HostPresent(const uint32_t* pixels, int width, int height, int pitch, const
         const int uploads = ScaleIntoSurface(surface, pixels, pitch, changed, changedCount);
         if (uploads > 0) SDL_UpdateWindowSurfaceRects(g_host.window, g_host.uploads, uploads);
     }
+    NoteDisplayTraffic();
     HostFramePresented();
 }
 
@@ -248,10 +253,12 @@ bool HostPollEvent(HostEvent* event) {
     // Pumping reads the display connection: only when it has something, or
     // when SDL holds events already. The loop peeks a thousand times a
     // second and almost always finds nothing.
-    if (!SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+    if (!g_host.sdlMayHoldEvents || !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
         if (!DisplayHasInput()) return false;
         SDL_PumpEvents();
+        NoteDisplayTraffic();
     }
+    g_host.sdlMayHoldEvents = true;
     SDL_Event sdlEvent;
     while (SDL_PeepEvents(&sdlEvent, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
         switch (sdlEvent.type) {
@@ -286,6 +293,7 @@ bool HostPollEvent(HostEvent* event) {
             break;
         }
     }
+    g_host.sdlMayHoldEvents = false;
     return false;
 }
 

@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+#include "sleep_watch.h"
+
 namespace {
 
 constexpr char kDisplayLostLine[] = "sprite-demo: lost the connection to the display\n";
@@ -16,6 +18,9 @@ constexpr int kDisplayLostExitCode = 1;
 // Set once by AttachDisplayConnection, on the game's one thread.
 Display* g_display = nullptr;
 Window g_window = 0;
+// Whether Xlib may hold events it read without being asked to (as while
+// waiting for a reply); cleared once its queue is seen empty.
+bool g_xlibMayHoldEvents = true;
 
 // Called by Xlib on the thread that found the connection gone. Only
 // async-signal-safe calls: the process may be anywhere inside Xlib or SDL.
@@ -35,12 +40,26 @@ bool AttachDisplayConnection(SDL_Window* window) {
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
     g_display = info.info.x11.display;
     g_window = info.info.x11.window;
+    WatchDuringSleeps(ConnectionNumber(g_display));
     return true;
 }
 
+void NoteDisplayTraffic() { g_xlibMayHoldEvents = true; }
+
 bool DisplayHasInput() {
     if (g_display == nullptr) return true;
-    if (XEventsQueued(g_display, QueuedAlready) > 0) return true;
+    if (g_xlibMayHoldEvents) {
+        if (XEventsQueued(g_display, QueuedAlready) > 0) return true;
+        g_xlibMayHoldEvents = false;
+    }
+    switch (TakeLastSleepVerdict()) {
+    case SleepVerdict::Input:
+        return true;
+    case SleepVerdict::NoInput:
+        return false;
+    case SleepVerdict::Unknown:
+        break;
+    }
     pollfd socket{ConnectionNumber(g_display), POLLIN, 0};
     return poll(&socket, 1, 0) > 0;
 }

@@ -17,10 +17,15 @@ void EndProcessOnDisplayLoss();
 // not on X11.
 bool AttachDisplayConnection(SDL_Window* window);
 
+// Called by the SDL host after anything that talks to the display (a present,
+// a pump): Xlib may have read events meanwhile.
+void NoteDisplayTraffic();
+
 // Called before each event pump: whether the connection has input that Xlib
 // already read or that waits on its socket (a lost connection counts as
-// input: reading it ends the process). True when not attached, so that
-// other drivers are pumped every time.
+// input: reading it ends the process). Right after a sleep, what the sleep
+// saw on the socket answers, without a system call. True when not attached,
+// so that other drivers are pumped every time.
 bool DisplayHasInput();
 
 // Called by the SDL host after taking the screen: without a window manager
