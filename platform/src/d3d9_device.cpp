@@ -21,6 +21,7 @@ SoftwareDevice::SoftwareDevice(IDirect3D9* owner, int width, int height)
 
 SoftwareDevice::~SoftwareDevice() {
     ReleasePending();
+    ReleaseTextures(&shown_);
     owner_->Release();
 }
 
@@ -36,10 +37,14 @@ SoftwareBackBuffer SoftwareDevice::BackBuffer() {
     return SoftwareBackBuffer{backBuffer_.data(), width_, height_, width_};
 }
 
+void SoftwareDevice::ReleaseTextures(FrameOps* frame) {
+    for (int i = 0; i < frame->count; ++i)
+        if (frame->ops[i].texture != nullptr) const_cast<SoftwareTexture*>(frame->ops[i].texture)->Release();
+    frame->count = 0;
+}
+
 void SoftwareDevice::ReleasePending() {
-    for (int i = 0; i < pending_.count; ++i)
-        if (pending_.ops[i].texture != nullptr) const_cast<SoftwareTexture*>(pending_.ops[i].texture)->Release();
-    pending_.count = 0;
+    ReleaseTextures(&pending_);
     pendingFresh_ = false;
 }
 
@@ -70,7 +75,7 @@ void SoftwareDevice::Resolve() {
         if (pending_.ops[i].texture != nullptr) pending_.ops[i].textureVersion = pending_.ops[i].texture->Version();
     if (pendingFresh_ && shownKnown_) {
         DamageRegion changed;
-        AddFrameDifference(shown_.ops, shown_.count, pending_.ops, pending_.count, &changed);
+        AddFrameDifference(shown_.ops, shown_.count, pending_.ops, pending_.count, &texelRows_, &changed);
         for (int i = 0; i < changed.Count(); ++i) Rasterise(pending_, changed.Rects()[i]);
         unpresented_.Add(changed);
     } else if (pendingFresh_) {
@@ -82,10 +87,13 @@ void SoftwareDevice::Resolve() {
         Rasterise(pending_, whole);
         for (int i = 0; i < pending_.count; ++i) unpresented_.Add(pending_.ops[i].area);
     }
+    // The recorded frame becomes the shown one, references and all.
+    ReleaseTextures(&shown_);
     shownKnown_ = pendingFresh_;
     if (shownKnown_) {
         std::copy(pending_.ops, pending_.ops + pending_.count, shown_.ops);
         shown_.count = pending_.count;
+        pending_.count = 0;
     }
     ReleasePending();
 }

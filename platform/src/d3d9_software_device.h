@@ -9,6 +9,7 @@
 
 #include "frame_damage.h"
 #include "software_raster.h"
+#include "texel_row_difference.h"
 
 // Clears and sprites are recorded as they come and rasterised when the frame
 // is presented, like a GPU's command buffer. A frame that starts with a clear
@@ -60,6 +61,7 @@ class SoftwareDevice final : public IDirect3DDevice9 {
     // Brings the back buffer up to date with what is recorded.
     void Resolve();
     void ReleasePending();
+    static void ReleaseTextures(FrameOps* frame);
     // Adds the bands of rows inside `rect` that differ from the presented
     // frame to presented_, and brings the presented frame up to date there.
     void AddChangedRows(const PixelRect& rect);
@@ -78,9 +80,11 @@ class SoftwareDevice final : public IDirect3DDevice9 {
     FrameOps pending_;
     bool pendingFresh_ = false;
     // The operations that made the back buffer, when it was made by one
-    // fresh frame (their texture pointers are not used again).
+    // fresh frame; they too hold a reference to each texture, so that a
+    // texture drawn before can be compared with its successor.
     FrameOps shown_;
     bool shownKnown_ = false;
+    TexelRowDifference texelRows_;
     // Changed since the last Present.
     DamageRegion unpresented_;
     // A copy of the frame last presented, once the host has been sent one

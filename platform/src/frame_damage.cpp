@@ -2,10 +2,15 @@
 // decided by the operations covering it, in order. If the operations that
 // differ between two frames are left out, both frames have the same ones in
 // the same order (a common prefix and suffix), so every pixel outside the
-// areas of the left-out operations comes out the same.
+// areas of the left-out operations comes out the same. Where the left-out
+// ones pair up, each pair alike but for its texels, a pixel also comes out
+// the same wherever every pair's texels under it are equal.
 #include "frame_damage.h"
 
+#include <algorithm>
+
 #include "pixel_rect.h"
+#include "texel_row_difference.h"
 
 void DamageRegion::Add(const PixelRect& rect) {
     if (RectIsEmpty(rect)) return;
@@ -47,13 +52,19 @@ void DamageRegion::MergeOverlaps() {
 }
 
 void AddFrameDifference(const RasterOp* before, int beforeCount, const RasterOp* after, int afterCount,
-                        DamageRegion* damage) {
+                        TexelRowDifference* texelRows, DamageRegion* damage) {
     int prefix = 0;
     while (prefix < beforeCount && prefix < afterCount && SameRasterOp(before[prefix], after[prefix])) ++prefix;
     int suffix = 0;
     while (suffix < beforeCount - prefix && suffix < afterCount - prefix &&
            SameRasterOp(before[beforeCount - 1 - suffix], after[afterCount - 1 - suffix]))
         ++suffix;
-    for (int i = prefix; i < beforeCount - suffix; ++i) damage->Add(before[i].area);
-    for (int i = prefix; i < afterCount - suffix; ++i) damage->Add(after[i].area);
+    const int beforeLeft = beforeCount - suffix - prefix;
+    const int afterLeft = afterCount - suffix - prefix;
+    for (int i = 0; i < std::max(beforeLeft, afterLeft); ++i) {
+        const bool paired = beforeLeft == afterLeft && texelRows != nullptr;
+        if (paired && texelRows->AddChangedRows(before[prefix + i], after[prefix + i], damage)) continue;
+        if (i < beforeLeft) damage->Add(before[prefix + i].area);
+        if (i < afterLeft) damage->Add(after[prefix + i].area);
+    }
 }

@@ -9,7 +9,7 @@
 // a region of many small changes becomes a few larger rectangles.
 class DamageRegion {
   public:
-    static constexpr int kMaxRects = 8;
+    static constexpr int kMaxRects = 16;
 
     void Clear() { count_ = 0; }
     // Adds `rect` (an empty one adds nothing). Overlapping rectangles are
@@ -27,9 +27,13 @@ class DamageRegion {
     int count_ = 0;
 };
 
+class TexelRowDifference;
+
 // Adds to `damage` every pixel whose final value may differ between
 // rasterising `before` and rasterising `after`, each from the same start.
-// Operations common to both in the same order leave their pixels alone; the
-// areas of the others are damaged.
+// Operations common to both in the same order leave their pixels alone; of
+// the others, an operation that only draws from other texels damages the
+// rows where its texels differ (asked of `texelRows`), and any other its
+// whole area.
 void AddFrameDifference(const RasterOp* before, int beforeCount, const RasterOp* after, int afterCount,
-                        DamageRegion* damage);
+                        TexelRowDifference* texelRows, DamageRegion* damage);

@@ -9,7 +9,9 @@
 #include "d3d9_software_device.h"
 #include "device_fixture.h"
 #include "fake_host.h"
+#include "d3dx_software_texture.h"
 #include "frame_damage.h"
+#include "texel_row_difference.h"
 
 namespace {
 
@@ -154,6 +156,42 @@ TEST_F(FrameDamageTest, AFrameOfMoreOperationsThanTheDeviceHoldsStillComesOutWho
     many.back().x -= 1.0f;
     Frame(many);
     EXPECT_EQ(fake_host::LastPresentedFrame(), whole);
+}
+
+TEST(TexelRowDifferenceTest, ASpriteDrawnFromOtherTexelsDamagesOnlyTheRowsWhereTheyDiffer) {
+    // Two 8 x 8 textures alike but for texel rows 2 and 5 (one texel each),
+    // drawn the same way at (20, 30); then one drawn elsewhere.
+    auto* a = new SoftwareTexture(8, 8, D3DFMT_A8R8G8B8);
+    auto* b = new SoftwareTexture(8, 8, D3DFMT_A8R8G8B8);
+    std::fill(a->Texels(), a->Texels() + 64, 0xFF808080u);
+    std::fill(b->Texels(), b->Texels() + 64, 0xFF808080u);
+    b->Texels()[2 * 8 + 7] = 0xFF000000u;
+    b->Texels()[5 * 8 + 0] = 0xFFFFFFFFu;
+    auto op = [](const SoftwareTexture* texture, float x) {
+        RasterOp made{};
+        made.write = RasterWrite::Blend;
+        made.area = PixelRect{static_cast<int>(x), 30, static_cast<int>(x) + 8, 38};
+        made.texture = texture;
+        made.textureVersion = texture->Version();
+        made.originX = x;
+        made.originY = 30.0;
+        made.scaleX = made.scaleY = 1.0f;
+        return made;
+    };
+    TexelRowDifference rows;
+    for (int pass = 0; pass < 2; ++pass) {  // the second answer is remembered
+        DamageRegion damage;
+        ASSERT_TRUE(rows.AddChangedRows(op(a, 20.0f), op(b, 20.0f), &damage));
+        EXPECT_EQ(AsSet(damage.Rects(), damage.Count()), (Rects{{20, 32, 28, 33}, {20, 35, 28, 36}}));
+    }
+    DamageRegion damage;
+    EXPECT_FALSE(rows.AddChangedRows(op(a, 20.0f), op(b, 21.0f), &damage)) << "drawn elsewhere";
+    RasterOp stale = op(a, 20.0f);
+    a->Texels()[0] = 0;  // a new version: what `stale` drew is gone
+    EXPECT_FALSE(rows.AddChangedRows(stale, op(b, 20.0f), &damage)) << "texels no longer there";
+    EXPECT_TRUE(damage.Empty());
+    a->Release();
+    b->Release();
 }
 
 TEST(DamageRegionTest, MergesOverlapsAndStaysWithinItsRectanglesCoveringEverythingAdded) {
