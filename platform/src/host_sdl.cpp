@@ -186,6 +186,12 @@ void PaintWhole(SDL_Surface* surface, const uint32_t* pixels, int pitch) {
     g_host.repaintWhole = false;
 }
 
+bool ReportCloseRequest(HostEvent* event) {
+    event->kind = HostEventKind::CloseRequest;
+    event->virtualKey = 0;
+    return true;
+}
+
 }  // namespace
 
 bool HostHasVideo() {
@@ -246,9 +252,7 @@ bool HostPollEvent(HostEvent* event) {
     if (!VideoUp()) return false;
     if (g_closeSignalled) {
         g_closeSignalled = 0;
-        event->kind = HostEventKind::CloseRequest;
-        event->virtualKey = 0;
-        return true;
+        return ReportCloseRequest(event);
     }
     // Pumping reads the display connection: only when it has something, or
     // when SDL holds events already. The loop peeks a thousand times a
@@ -278,17 +282,13 @@ bool HostPollEvent(HostEvent* event) {
                 g_host.repaintWhole = true;
                 break;
             case SDL_WINDOWEVENT_CLOSE:
-                event->kind = HostEventKind::CloseRequest;
-                event->virtualKey = 0;
-                return true;
+                return ReportCloseRequest(event);
             default:
                 break;
             }
             break;
         case SDL_QUIT:
-            event->kind = HostEventKind::CloseRequest;
-            event->virtualKey = 0;
-            return true;
+            return ReportCloseRequest(event);
         default:
             break;
         }

@@ -47,10 +47,8 @@ class FrameDamageTest : public DeviceTest {
 
     void SetUp() override {
         DeviceTest::SetUp();
-        ASSERT_EQ(D3DXCreateSprite(device_, &sprite_), D3D_OK);
-        D3DXMATRIX identity;
-        D3DXMatrixScaling(&identity, 1.0f, 1.0f, 1.0f);
-        sprite_->SetTransform(&identity);
+        sprite_ = MakeGameSprite(device_);
+        ASSERT_NE(sprite_, nullptr);
         // textures_[0] and textures_[1], one colour each.
         for (uint32_t color : {0xFF112233u, 0xFF445566u})
             MakeTexture(kTextureSide, kTextureSide, D3DFMT_A8R8G8B8,
