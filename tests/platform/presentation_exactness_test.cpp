@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "app/main_window.h"
@@ -134,10 +135,10 @@ class PresentationExactnessTest : public ::testing::Test {
         ASSERT_NE(g_sprite, nullptr);
         realDevice_ = g_device;
         realSprite_ = g_sprite;
-        device_ = new LosableRecordingDevice(realDevice_);
-        sprite_ = new RecordingSprite(realSprite_);
-        g_device = device_;
-        g_sprite = sprite_;
+        device_ = std::make_unique<LosableRecordingDevice>(realDevice_);
+        sprite_ = std::make_unique<RecordingSprite>(realSprite_);
+        g_device = device_.get();
+        g_sprite = sprite_.get();
 
         // The reference: a second device on which each recorded frame is
         // composed again after a reset, so from scratch and sent whole.
@@ -147,6 +148,21 @@ class PresentationExactnessTest : public ::testing::Test {
         D3DXMATRIX identity;
         D3DXMatrixScaling(&identity, 1.0f, 1.0f, 1.0f);
         referenceSprite_->SetTransform(&identity);
+    }
+
+    // Everything made here and by the game's start-up, released.
+    void TearDown() override {
+        if (referenceSprite_) referenceSprite_->Release();
+        if (reference_) reference_->Release();
+        g_device = realDevice_;
+        g_sprite = realSprite_;
+        for (IDirect3DTexture9** texture : {&g_texBack, &g_texBack2, &g_texBlack, &g_texPlayer}) {
+            if (*texture) (*texture)->Release();
+            *texture = nullptr;
+        }
+        if (g_sprite) g_sprite->Release();
+        g_sprite = nullptr;
+        ReleaseGraphics();
     }
 
     // The recorded frame composed from scratch on the reference device and
@@ -178,8 +194,8 @@ class PresentationExactnessTest : public ::testing::Test {
         return fake_host::LastPresentedFrame();
     }
 
-    LosableRecordingDevice* device_ = nullptr;
-    RecordingSprite* sprite_ = nullptr;
+    std::unique_ptr<LosableRecordingDevice> device_;
+    std::unique_ptr<RecordingSprite> sprite_;
     IDirect3DDevice9* realDevice_ = nullptr;
     ID3DXSprite* realSprite_ = nullptr;
     IDirect3DDevice9* reference_ = nullptr;
