@@ -17,7 +17,7 @@ bool g_keysDown[kVirtualKeyCount] = {};  // written by NullHostSetKeyDown
 bool HostHasVideo() { return true; }
 bool HostCreateWindow(int, int, int, int) { return true; }
 bool HostOpenDisplay(int, int) { return true; }
-void HostPresent(const uint32_t*, int, int, int) {}
+void HostPresent(const uint32_t*, int, int, int, const PixelRect*, int) {}
 bool HostPollEvent(HostEvent*) { return false; }
 bool HostIsKeyDown(int virtualKey) {
     return virtualKey >= 0 && virtualKey < kVirtualKeyCount && g_keysDown[virtualKey];

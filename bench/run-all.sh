@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the benchmarks and the frame-pacing tool and prints one table: each
 # figure beside its limit, measured in the same run, as a ratio. It reports;
-# it never fails for a slow machine. Needs Xvfb, sox and lame (and, for the
-# comparison with SDL's own sprite test, Debian's libsdl2-tests).
+# it never fails for a slow machine. The real program is measured at several
+# screen sizes, under openbox and without a window manager. Needs Xvfb,
+# openbox, xdotool, sox and lame (and, for the comparison with SDL's own
+# sprite test, Debian's libsdl2-tests).
 #   bench/run-all.sh [BUILD_DIR]     default build-measure
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
@@ -29,4 +31,5 @@ fi
   --benchmark_report_aggregates_only=true >"$data/mixer.json" 2>/dev/null
 SDL_AUDIODRIVER=dummy "$build/bench/landing_latency" >"$data/latency.txt"
 
+echo "load before the run: $(uptime)"
 exec python3 "$repo/bench/report_table.py" "$build" "$data"

@@ -5,6 +5,7 @@
 // kit's pull (the mixer, under the kit's lock). The kit's worker calls
 // OutputService, which has nothing to do for a callback device.
 #include <SDL.h>
+#include <alsa/asoundlib.h>
 
 #include "output.h"
 
@@ -22,6 +23,10 @@ void SDLCALL DeviceCallback(void*, Uint8* stream, int bytes) {
     g_pull(reinterpret_cast<int16_t*>(stream), bytes / (kBytesPerSample * g_channels));
 }
 
+// The ALSA library reports every device it cannot open on standard error;
+// a machine without a sound card is normal here and the kit plays silently.
+void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
 }  // namespace
 
 bool kit::OutputOpen(const OutputFormat& wanted, OutputFormat* granted, OutputPull pull) {
@@ -30,6 +35,8 @@ bool kit::OutputOpen(const OutputFormat& wanted, OutputFormat* granted, OutputPu
     // audio subsystem, so no setting outlives the process.
     if (SDL_GetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER) == nullptr)
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // SDL loads the same ALSA library when it tries that driver.
+    snd_lib_error_set_handler(IgnoreAlsaMessage);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
 
     SDL_AudioSpec want{};

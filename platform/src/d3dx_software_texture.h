@@ -23,9 +23,14 @@ class SoftwareTexture final : public IDirect3DTexture9 {
     // X8R8G8B8 textures store no alpha that counts: the sprite draws every
     // texel of them opaque.
     bool Opaque() const { return format_ == D3DFMT_X8R8G8B8; }
-    // 0xAARRGGBB, rows top-down, pitch = width.
-    uint32_t* Texels() { return texels_.data(); }
+    // 0xAARRGGBB, rows top-down, pitch = width. Handing out the texels for
+    // writing makes them a new version.
+    uint32_t* Texels();
     const uint32_t* Texels() const { return texels_.data(); }
+    // Names the texels as they are now, unique over every texture of the
+    // process: the device takes two draws of the same version as drawing the
+    // same texels.
+    uint64_t Version() const { return version_; }
 
   private:
     ~SoftwareTexture() override = default;
@@ -35,5 +40,7 @@ class SoftwareTexture final : public IDirect3DTexture9 {
     int height_;
     D3DFORMAT format_;
     std::vector<uint32_t> texels_;
+    uint64_t version_;
     bool locked_ = false;
+    bool lockedForWriting_ = false;
 };

@@ -13,6 +13,12 @@ constexpr uint32_t kColorBitsMask = 0x00FFFFFFu;
 constexpr uint32_t kTransparentBlack = 0x00000000u;
 constexpr UINT kTexelBytes = 4;
 
+// Texel versions, counted over the process: a texture is made and written
+// on the game's one thread.
+uint64_t g_lastTexelVersion = 0;
+
+uint64_t NextTexelVersion() { return ++g_lastTexelVersion; }
+
 // The smallest power of two not below size (size is at most kMaxDibSide).
 int PowerOfTwoAtLeast(int size) {
     int power = 1;
@@ -39,9 +45,10 @@ void FillTexture(SoftwareTexture* texture, const DibImage& image, D3DCOLOR color
     const int columns = std::min(image.width, texture->Width());
     const bool keyed = colorKey != 0;
     const uint32_t key = colorKey & kColorBitsMask;
+    uint32_t* texels = texture->Texels();
     for (int y = 0; y < rows; ++y) {
         const uint32_t* in = image.pixels.data() + static_cast<size_t>(y) * image.width;
-        uint32_t* out = texture->Texels() + static_cast<size_t>(y) * texture->Width();
+        uint32_t* out = texels + static_cast<size_t>(y) * texture->Width();
         for (int x = 0; x < columns; ++x) {
             const bool transparent = keyed && (in[x] & kColorBitsMask) == key;
             out[x] = transparent ? kTransparentBlack : in[x];
@@ -55,7 +62,13 @@ SoftwareTexture::SoftwareTexture(int width, int height, D3DFORMAT format)
     : width_(width),
       height_(height),
       format_(format),
-      texels_(static_cast<size_t>(width) * static_cast<size_t>(height), kTransparentBlack) {}
+      texels_(static_cast<size_t>(width) * static_cast<size_t>(height), kTransparentBlack),
+      version_(NextTexelVersion()) {}
+
+uint32_t* SoftwareTexture::Texels() {
+    version_ = NextTexelVersion();
+    return texels_.data();
+}
 
 ULONG SoftwareTexture::AddRef() { return ++references_; }
 
@@ -79,7 +92,7 @@ HRESULT SoftwareTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
 
 // Called by tests (and anything else reading texels). A rectangle must lie
 // inside the texture; the lock is not nested.
-HRESULT SoftwareTexture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD) {
+HRESULT SoftwareTexture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
     if (level != 0 || locked == nullptr || locked_) return D3DERR_INVALIDCALL;
     size_t offset = 0;
     if (rect != nullptr) {
@@ -89,6 +102,7 @@ HRESULT SoftwareTexture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT
         offset = static_cast<size_t>(rect->top) * width_ + rect->left;
     }
     locked_ = true;
+    lockedForWriting_ = (flags & D3DLOCK_READONLY) == 0;
     locked->Pitch = static_cast<int>(width_ * kTexelBytes);
     locked->pBits = texels_.data() + offset;
     return D3D_OK;
@@ -97,6 +111,8 @@ HRESULT SoftwareTexture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT
 HRESULT SoftwareTexture::UnlockRect(UINT level) {
     if (level != 0 || !locked_) return D3DERR_INVALIDCALL;
     locked_ = false;
+    // Written through the lock: texels drawn from now on are a new version.
+    if (lockedForWriting_) version_ = NextTexelVersion();
     return D3D_OK;
 }
 

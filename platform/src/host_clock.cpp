@@ -1,37 +1,88 @@
 // The host's clock and sleeps on Linux: the monotonic clock in milliseconds,
-// and sleeps that end on its ticks. Shared by the SDL host and the
-// benchmarks' display-less host.
+// and sleeps that end on its ticks, optionally watching a descriptor for the
+// SDL host meanwhile. Shared by the SDL host and the benchmarks'
+// display-less host.
+#include <poll.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
 
 #include "platform/host.h"
+#include "sleep_watch.h"
 
 namespace {
 
-constexpr int64_t kMillisecondsPerSecond = 1000;
 constexpr int64_t kNanosecondsPerMillisecond = 1000000;
+constexpr int64_t kNanosecondsPerSecond = 1000000000;
 
-int64_t MonotonicMilliseconds() {
+// Written and read on the game's one thread.
+int g_watched = -1;
+SleepVerdict g_lastSleep = SleepVerdict::Unknown;
+
+int64_t MonotonicNanoseconds() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return int64_t{now.tv_sec} * kMillisecondsPerSecond + now.tv_nsec / kNanosecondsPerMillisecond;
+    return int64_t{now.tv_sec} * kNanosecondsPerSecond + now.tv_nsec;
+}
+
+timespec ToTimespec(int64_t nanoseconds) {
+    return timespec{static_cast<time_t>(nanoseconds / kNanosecondsPerSecond),
+                    static_cast<long>(nanoseconds % kNanosecondsPerSecond)};
+}
+
+void SleepUntil(int64_t wakeNs) {
+    const timespec wake = ToTimespec(wakeNs);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
+    }
+}
+
+// Waits on the watched descriptor until wakeNs; input does not cut the sleep
+// short (Sleep keeps its length), it is only noted.
+SleepVerdict SleepWatching(int64_t wakeNs) {
+    pollfd watched{g_watched, POLLIN, 0};
+    for (;;) {
+        const int64_t left = wakeNs - MonotonicNanoseconds();
+        if (left <= 0) return SleepVerdict::NoInput;
+        const timespec timeout = ToTimespec(left);
+        const int ready = ppoll(&watched, 1, &timeout, nullptr);
+        if (ready > 0) {
+            SleepUntil(wakeNs);
+            return SleepVerdict::Input;
+        }
+        if (ready == 0) return SleepVerdict::NoInput;
+        if (errno != EINTR) {
+            SleepUntil(wakeNs);
+            return SleepVerdict::Unknown;
+        }
+    }
 }
 
 }  // namespace
 
+void WatchDuringSleeps(int descriptor) { g_watched = descriptor; }
+
+SleepVerdict TakeLastSleepVerdict() {
+    const SleepVerdict verdict = g_lastSleep;
+    g_lastSleep = SleepVerdict::Unknown;
+    return verdict;
+}
+
 // Called by timeGetTime; wraps at 2^32 as the Windows count does.
-uint32_t HostMilliseconds() { return static_cast<uint32_t>(MonotonicMilliseconds()); }
+uint32_t HostMilliseconds() {
+    return static_cast<uint32_t>(MonotonicNanoseconds() / kNanosecondsPerMillisecond);
+}
 
 // Called by Sleep. Wakes on a tick of HostMilliseconds' clock, as Windows'
 // Sleep wakes on a timer tick: Sleep(1) ends the moment the millisecond count
 // moves on, so the frame loop sees a due frame within a tick, not a tick plus
 // the sleep.
 void HostSleep(uint32_t milliseconds) {
-    const int64_t wakeMs = MonotonicMilliseconds() + milliseconds;
-    timespec wake{};
-    wake.tv_sec = static_cast<time_t>(wakeMs / kMillisecondsPerSecond);
-    wake.tv_nsec = static_cast<long>((wakeMs % kMillisecondsPerSecond) * kNanosecondsPerMillisecond);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
+    const int64_t nowMs = MonotonicNanoseconds() / kNanosecondsPerMillisecond;
+    const int64_t wakeNs = (nowMs + milliseconds) * kNanosecondsPerMillisecond;
+    if (g_watched < 0) {
+        SleepUntil(wakeNs);
+        return;
     }
+    g_lastSleep = SleepWatching(wakeNs);
 }

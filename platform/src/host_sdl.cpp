@@ -1,19 +1,29 @@
 // The host under the Win32 and Direct3D 9 stand-ins, over SDL2: one
-// borderless window taken full screen, a streaming texture for the frames,
-// keyboard events and state. The clock and sleeps are in host_clock.cpp.
+// borderless window taken full screen, frames scaled in our own code into
+// the window's own surface (no renderer, so no GPU, real or emulated), only
+// their changed parts uploaded; keyboard events and state. The clock and
+// sleeps are in host_clock.cpp, the X11 connection's care in
+// x11_connection.cpp.
 #include <SDL.h>
 
-#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 
+#include "frame_scaler.h"
+#include "pixel_rect.h"
 #include "platform/host.h"
+#include "platform/present_observer.h"
 #include "sdl_virtual_keys.h"
+#include "x11_connection.h"
 
 namespace {
 
 constexpr int kNoDisplayWidth = 640;
 constexpr int kNoDisplayHeight = 480;
-constexpr uint32_t kBytesPerPixel = 4;
+constexpr uint32_t kOpaqueAlphaBits = 0xFF000000u;
+// The device hands over a few dozen changed rectangles at most (bands of
+// changed rows); more are joined.
+constexpr int kMaxUploadRects = 32;
 
 enum class VideoState { Untried, Up, Unavailable };
 
@@ -22,19 +32,46 @@ enum class VideoState { Untried, Up, Unavailable };
 struct SdlHost {
     VideoState video = VideoState::Untried;
     SDL_Window* window = nullptr;
-    // Frames reach the screen one of two ways: straight into the window's
-    // own surface when the window is exactly the frame's size (no scaling,
-    // no GPU needed), or through a vsynced renderer that scales them.
-    SDL_Surface* surface = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* frame = nullptr;
     int frameWidth = 0;
     int frameHeight = 0;
+    bool displayOpen = false;
+    // The window's surface as last painted whole, and where the frame sits
+    // on it. A new surface (SDL remakes it when the window changes size) or
+    // an exposed window is painted whole again: border and frame.
+    SDL_Surface* surface = nullptr;
+    int surfaceWidth = 0;
+    int surfaceHeight = 0;
+    FramePlacement placement{1, 0, 0};
+    bool repaintWhole = true;
+    // Frames are scaled straight into the surface when it holds 32-bit
+    // XRGB or ARGB pixels; otherwise into this copy, which SDL converts.
+    SDL_Surface* staging = nullptr;
+    SDL_Rect uploads[kMaxUploadRects];
+    // Whether SDL's own queue may hold events: not once HostPollEvent has
+    // drained it, until the next pump (the events other threads may post,
+    // such as audio devices coming and going, matter to nobody here).
+    bool sdlMayHoldEvents = true;
 };
 
 SdlHost g_host;
 
+// Set by the termination signals, read by HostPollEvent.
+volatile std::sig_atomic_t g_closeSignalled = 0;
+
 bool VideoUp() { return g_host.video == VideoState::Up; }
+
+void NoteCloseSignal(int) { g_closeSignalled = 1; }
+
+// A person's Ctrl+C or the desktop's SIGTERM asks the window to close, as
+// SDL's own handlers would, but without needing an event pump to notice.
+void CatchCloseSignals() {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    struct sigaction action {};
+    action.sa_handler = NoteCloseSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
 
 // The display mode of exactly width x height on the window's display, if the
 // display offers one.
@@ -53,29 +90,28 @@ bool FindExactMode(int width, int height, SDL_DisplayMode* found) {
 }
 
 // Exclusive mode at the frame's size when the display has it; otherwise the
-// desktop, with the frame scaled by whole factors and centred on black.
-// The window is first laid over the whole display itself: with no window
-// manager (as under a bare X server) a fullscreen request alone leaves it
-// where it was created.
+// desktop, with the frame scaled and centred on black. Either way the window
+// ends up over the whole display, with or without a window manager.
 bool TakeScreen(int width, int height) {
     const int display = SDL_GetWindowDisplayIndex(g_host.window);
     SDL_Rect bounds{};
-    if (display >= 0 && SDL_GetDisplayBounds(display, &bounds) == 0) {
-        SDL_SetWindowPosition(g_host.window, bounds.x, bounds.y);
-        SDL_SetWindowSize(g_host.window, bounds.w, bounds.h);
-    }
-    // The display already runs at the frame's size and the window now covers
-    // it: there is no mode to change, and no full-screen request for a window
-    // manager to answer (SDL waits up to 100 ms for one that may not exist).
+    if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) return false;
     SDL_DisplayMode current;
-    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &current) == 0 && current.w == width &&
-        current.h == height && bounds.w == width && bounds.h == height)
-        return true;
+    const bool atFrameSize = SDL_GetCurrentDisplayMode(display, &current) == 0 && current.w == width &&
+                             current.h == height && bounds.w == width && bounds.h == height;
+    // The display already runs at the frame's size: there is no mode to
+    // change, and no full-screen request for a window manager to answer (SDL
+    // waits up to 100 ms for one that may not exist).
+    bool taken = atFrameSize;
     SDL_DisplayMode mode;
-    if (FindExactMode(width, height, &mode) && SDL_SetWindowDisplayMode(g_host.window, &mode) == 0 &&
-        SDL_SetWindowFullscreen(g_host.window, SDL_WINDOW_FULLSCREEN) == 0)
-        return true;
-    return SDL_SetWindowFullscreen(g_host.window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+    if (!taken && FindExactMode(width, height, &mode) && SDL_SetWindowDisplayMode(g_host.window, &mode) == 0 &&
+        SDL_SetWindowFullscreen(g_host.window, SDL_WINDOW_FULLSCREEN) == 0) {
+        taken = true;
+        SDL_GetDisplayBounds(display, &bounds);
+    }
+    if (!taken && SDL_SetWindowFullscreen(g_host.window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
+    CoverDisplayBounds(bounds);
+    return true;
 }
 
 // Starts SDL's video on a display a person can see. Left to itself SDL falls
@@ -95,16 +131,73 @@ bool StartVideoOnADisplay() {
     return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 
-SDL_Renderer* MakeRenderer() {
-    SDL_Renderer* renderer = SDL_CreateRenderer(g_host.window, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (renderer == nullptr) renderer = SDL_CreateRenderer(g_host.window, -1, SDL_RENDERER_SOFTWARE);
-    return renderer;
+bool DirectlyWritable(const SDL_Surface* surface) {
+    const Uint32 format = surface->format->format;
+    return format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+}
+
+ScreenPixels ScreenOf(SDL_Surface* surface) {
+    const uint32_t alpha = surface->format->format == SDL_PIXELFORMAT_ARGB8888 ? kOpaqueAlphaBits : 0u;
+    return ScreenPixels{static_cast<uint32_t*>(surface->pixels), surface->w, surface->h,
+                        surface->pitch / static_cast<int>(sizeof(uint32_t)), alpha};
+}
+
+SDL_Rect ToSdlRect(const PixelRect& r) { return SDL_Rect{r.left, r.top, r.right - r.left, r.bottom - r.top}; }
+
+// Scales the frame rectangles into the window surface (through the staging
+// copy when the surface is of another format); returns the screen
+// rectangles written, at most kMaxUploadRects.
+int ScaleIntoSurface(SDL_Surface* surface, const uint32_t* pixels, int pitch, const PixelRect* rects, int count) {
+    const bool direct = g_host.staging == nullptr;
+    const ScreenPixels screen = ScreenOf(direct ? surface : g_host.staging);
+    int uploads = 0;
+    for (int i = 0; i < count; ++i) {
+        const PixelRect written = ScaleFrameRect(pixels, pitch, rects[i], g_host.placement, screen);
+        if (RectIsEmpty(written)) continue;
+        SDL_Rect rect = ToSdlRect(written);
+        if (!direct) SDL_BlitSurface(g_host.staging, &rect, surface, &rect);
+        if (uploads < kMaxUploadRects) {
+            g_host.uploads[uploads++] = rect;
+        } else {
+            SDL_UnionRect(&g_host.uploads[uploads - 1], &rect, &g_host.uploads[uploads - 1]);
+        }
+    }
+    return uploads;
+}
+
+// A new or exposed surface: black everywhere, then the whole frame.
+void PaintWhole(SDL_Surface* surface, const uint32_t* pixels, int pitch) {
+    if (g_host.surface != surface || surface->w != g_host.surfaceWidth || surface->h != g_host.surfaceHeight) {
+        if (g_host.staging != nullptr) SDL_FreeSurface(g_host.staging);
+        g_host.staging = DirectlyWritable(surface) ? nullptr
+                                                   : SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32,
+                                                                                    SDL_PIXELFORMAT_RGB888);
+        g_host.surface = surface;
+        g_host.surfaceWidth = surface->w;
+        g_host.surfaceHeight = surface->h;
+        g_host.placement = PlaceFrame(surface->w, surface->h, g_host.frameWidth, g_host.frameHeight);
+    }
+    if (!DirectlyWritable(surface) && g_host.staging == nullptr) return;
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    if (g_host.staging != nullptr) SDL_FillRect(g_host.staging, nullptr, 0);
+    const PixelRect whole{0, 0, g_host.frameWidth, g_host.frameHeight};
+    ScaleIntoSurface(surface, pixels, pitch, &whole, 1);
+    SDL_UpdateWindowSurface(g_host.window);
+    g_host.repaintWhole = false;
+}
+
+bool ReportCloseRequest(HostEvent* event) {
+    event->kind = HostEventKind::CloseRequest;
+    event->virtualKey = 0;
+    return true;
 }
 
 }  // namespace
 
 bool HostHasVideo() {
     if (g_host.video == VideoState::Untried) {
+        EndProcessOnDisplayLoss();
+        CatchCloseSignals();
         const bool up = StartVideoOnADisplay();
         g_host.video = up ? VideoState::Up : VideoState::Unavailable;
         if (up) std::atexit(SDL_Quit);
@@ -115,91 +208,63 @@ bool HostHasVideo() {
 bool HostCreateWindow(int x, int y, int width, int height) {
     if (!HostHasVideo() || g_host.window != nullptr) return false;
     g_host.window = SDL_CreateWindow("", x, y, width, height, SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN);
-    return g_host.window != nullptr;
-}
-
-namespace {
-
-// The window covers exactly the frame: frames are copied into its surface
-// as they are. The frame is produced in software, so going through a
-// renderer would only add a copy (and on a machine without a GPU, an
-// emulated one).
-bool OpenWindowSurface(int width, int height) {
-    int windowWidth = 0;
-    int windowHeight = 0;
-    SDL_GetWindowSize(g_host.window, &windowWidth, &windowHeight);
-    if (windowWidth != width || windowHeight != height) return false;
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    g_host.surface = SDL_GetWindowSurface(g_host.window);
-    return g_host.surface != nullptr;
-}
-
-// The frame scaled by whole factors and centred on black.
-bool OpenScalingRenderer(int width, int height) {
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-    g_host.renderer = MakeRenderer();
-    if (g_host.renderer == nullptr) return false;
-    // A renderer may recreate the window, which puts it back where it was
-    // first created: take the screen again.
-    if (!TakeScreen(width, height)) {
-        SDL_DestroyRenderer(g_host.renderer);
-        g_host.renderer = nullptr;
-        return false;
-    }
-    SDL_RenderSetLogicalSize(g_host.renderer, width, height);
-    SDL_RenderSetIntegerScale(g_host.renderer, SDL_TRUE);
-    SDL_SetRenderDrawColor(g_host.renderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
-    g_host.frame = SDL_CreateTexture(g_host.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                     width, height);
-    if (g_host.frame == nullptr) {
-        SDL_DestroyRenderer(g_host.renderer);
-        g_host.renderer = nullptr;
-        return false;
-    }
+    if (g_host.window == nullptr) return false;
+    AttachDisplayConnection(g_host.window);
     return true;
 }
-
-}  // namespace
 
 bool HostOpenDisplay(int width, int height) {
     if (!HostHasVideo()) return false;
     // A second device (the game retries with other vertex processing) reuses
     // the display already taken.
-    if (g_host.surface != nullptr || g_host.renderer != nullptr)
-        return width == g_host.frameWidth && height == g_host.frameHeight;
+    if (g_host.displayOpen) return width == g_host.frameWidth && height == g_host.frameHeight;
     if (g_host.window == nullptr && !HostCreateWindow(0, 0, width, height)) return false;
     if (!TakeScreen(width, height)) return false;
-    if (!OpenWindowSurface(width, height) && !OpenScalingRenderer(width, height)) return false;
+    // The frame is made in software: a texture-backed surface would only
+    // add a copy, and on a machine without a GPU an emulated one.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_GetWindowSurface(g_host.window) == nullptr) return false;
     g_host.frameWidth = width;
     g_host.frameHeight = height;
+    g_host.displayOpen = true;
     return true;
 }
 
-void HostPresent(const uint32_t* pixels, int width, int height, int pitch) {
-    if (width != g_host.frameWidth || height != g_host.frameHeight) return;
-    const int pitchBytes = pitch * static_cast<int>(kBytesPerPixel);
-    if (g_host.surface != nullptr) {
-        // SDL remakes the surface after the window changed size (as when the
-        // screen was taken); otherwise this returns the same one.
-        SDL_Surface* surface = SDL_GetWindowSurface(g_host.window);
-        if (surface == nullptr) return;
-        g_host.surface = surface;
-        SDL_ConvertPixels(std::min(width, surface->w), std::min(height, surface->h), SDL_PIXELFORMAT_RGB888, pixels,
-                          pitchBytes, surface->format->format, surface->pixels, surface->pitch);
-        SDL_UpdateWindowSurface(g_host.window);
-        return;
+void HostPresent(const uint32_t* pixels, int width, int height, int pitch, const PixelRect* changed,
+                 int changedCount) {
+    if (!g_host.displayOpen || width != g_host.frameWidth || height != g_host.frameHeight) return;
+    // SDL remakes the surface after the window changed size (as when the
+    // screen was taken); otherwise this returns the same one.
+    SDL_Surface* surface = SDL_GetWindowSurface(g_host.window);
+    if (surface == nullptr) return;
+    if (g_host.repaintWhole || surface != g_host.surface || surface->w != g_host.surfaceWidth ||
+        surface->h != g_host.surfaceHeight) {
+        PaintWhole(surface, pixels, pitch);
+    } else if (changedCount > 0) {
+        const int uploads = ScaleIntoSurface(surface, pixels, pitch, changed, changedCount);
+        if (uploads > 0) SDL_UpdateWindowSurfaceRects(g_host.window, g_host.uploads, uploads);
     }
-    if (g_host.frame == nullptr) return;
-    SDL_UpdateTexture(g_host.frame, nullptr, pixels, pitchBytes);
-    SDL_RenderClear(g_host.renderer);
-    SDL_RenderCopy(g_host.renderer, g_host.frame, nullptr, nullptr);
-    SDL_RenderPresent(g_host.renderer);
+    NoteDisplayTraffic();
+    HostFramePresented();
 }
 
 bool HostPollEvent(HostEvent* event) {
     if (!VideoUp()) return false;
+    if (g_closeSignalled) {
+        g_closeSignalled = 0;
+        return ReportCloseRequest(event);
+    }
+    // Pumping reads the display connection: only when it has something, or
+    // when SDL holds events already. The loop peeks a thousand times a
+    // second and almost always finds nothing.
+    if (!g_host.sdlMayHoldEvents || !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+        if (!DisplayHasInput()) return false;
+        SDL_PumpEvents();
+        NoteDisplayTraffic();
+    }
+    g_host.sdlMayHoldEvents = true;
     SDL_Event sdlEvent;
-    while (SDL_PollEvent(&sdlEvent)) {
+    while (SDL_PeepEvents(&sdlEvent, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
         switch (sdlEvent.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
@@ -210,16 +275,25 @@ bool HostPollEvent(HostEvent* event) {
             return true;
         }
         case SDL_WINDOWEVENT:
-            if (sdlEvent.window.event != SDL_WINDOWEVENT_CLOSE) break;
-            [[fallthrough]];
+            switch (sdlEvent.window.event) {
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_SHOWN:
+                g_host.repaintWhole = true;
+                break;
+            case SDL_WINDOWEVENT_CLOSE:
+                return ReportCloseRequest(event);
+            default:
+                break;
+            }
+            break;
         case SDL_QUIT:
-            event->kind = HostEventKind::CloseRequest;
-            event->virtualKey = 0;
-            return true;
+            return ReportCloseRequest(event);
         default:
             break;
         }
     }
+    g_host.sdlMayHoldEvents = false;
     return false;
 }
 

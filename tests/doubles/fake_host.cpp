@@ -1,7 +1,9 @@
 // Scripted host for tests; see fake_host.h.
 #include "fake_host.h"
 
+#include <algorithm>
 #include <deque>
+#include <stdexcept>
 
 namespace {
 
@@ -18,7 +20,8 @@ struct FakeMachine {
     int presentCount = 0;
     int presentWidth = 0;
     int presentHeight = 0;
-    std::vector<uint32_t> lastFrame;
+    std::vector<uint32_t> lastFrame;  // the screen: only what each present says changed is copied
+    std::vector<PixelRect> lastChanged;
     bool cursorVisible = true;
     bool windowCreated = false;
     fake_host::WindowPlacement window{};
@@ -63,6 +66,7 @@ int PresentCount() { return Machine().presentCount; }
 int PresentWidth() { return Machine().presentWidth; }
 int PresentHeight() { return Machine().presentHeight; }
 const std::vector<uint32_t>& LastPresentedFrame() { return Machine().lastFrame; }
+const std::vector<PixelRect>& LastChangedRects() { return Machine().lastChanged; }
 uint32_t PresentedPixel(int x, int y) {
     return Machine().lastFrame.at(static_cast<size_t>(y) * Machine().presentWidth + x);
 }
@@ -84,15 +88,23 @@ bool HostCreateWindow(int x, int y, int width, int height) {
 
 bool HostOpenDisplay(int, int) { return Machine().displayAvailable; }
 
-void HostPresent(const uint32_t* pixels, int width, int height, int pitch) {
+// Copies only the changed rectangles to the screen, as the real host
+// uploads only them: a change left out shows as a stale pixel.
+void HostPresent(const uint32_t* pixels, int width, int height, int pitch, const PixelRect* changed,
+                 int changedCount) {
     FakeMachine& m = Machine();
     m.presentCount++;
     m.presentWidth = width;
     m.presentHeight = height;
     m.lastFrame.resize(static_cast<size_t>(width) * height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            m.lastFrame[static_cast<size_t>(y) * width + x] = pixels[static_cast<size_t>(y) * pitch + x];
+    m.lastChanged.assign(changed, changed + changedCount);
+    for (const PixelRect& rect : m.lastChanged) {
+        if (rect.left < 0 || rect.top < 0 || rect.right > width || rect.bottom > height) throw std::out_of_range("rect");
+        for (int y = rect.top; y < rect.bottom; ++y) {
+            const uint32_t* row = pixels + static_cast<size_t>(y) * pitch;
+            std::copy(row + rect.left, row + rect.right, m.lastFrame.begin() + static_cast<ptrdiff_t>(y) * width + rect.left);
+        }
+    }
     if (m.presentHook) m.presentHook();
 }
 

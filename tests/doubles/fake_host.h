@@ -38,8 +38,11 @@ void PushEvent(HostEvent event);
 int PresentCount();
 int PresentWidth();
 int PresentHeight();
-// The last presented frame, 0x00RRGGBB, rows top-down, tightly packed.
+// The screen after the last present, 0x00RRGGBB, rows top-down, tightly
+// packed: black at first, then each present's changed rectangles copied in.
 const std::vector<uint32_t>& LastPresentedFrame();
+// The rectangles the last present said had changed.
+const std::vector<PixelRect>& LastChangedRects();
 uint32_t PresentedPixel(int x, int y);
 
 bool CursorVisible();

@@ -1,7 +1,9 @@
 """Faults, end to end on the real Linux program: no audio device, hostile
-music files, and the process being stopped and continued.
+music files, the process being stopped and continued, and the display going
+away (the X server killed, or the game's window killed).
 
 usage: fault_e2e.py SPRITE_DEMO FRAME_PACING CASE
+       fault_e2e.py SPRITE_DEMO FRAME_PACING display-loss SERVER_KILLS WINDOW_KILLS DEADLINE_SECONDS
 Each case prints what it checked and exits 0 when it passed."""
 
 import os
@@ -41,6 +43,7 @@ def runs_then_escapes(exe, workdir=None, extra_env=None):
         game.tap("Escape")
         code = game.wait_exit()
         assert code == 0, f"exit code {code}: {game.stderr()}"
+        assert game.stderr() == "", f"printed on standard error: {game.stderr()!r}"
 
 
 def mp3_tone(path, seconds):
@@ -104,7 +107,58 @@ def case_hostile_music(exe, kind):
 
 def case_no_audio_device(exe):
     runs_then_escapes(exe, extra_env={"SDL_AUDIODRIVER": "nonexistent"})
-    print(f"no audio device: ran {RUN_SECONDS} s silent, Escape gave exit code 0")
+    # SDL's own choice of driver, as a player starts it: on a machine without
+    # a sound card the ALSA library would complain about every device it tries.
+    runs_then_escapes(exe, extra_env={"SDL_AUDIODRIVER": None})
+    print(f"no audio device (or the machine's own): ran {RUN_SECONDS} s, nothing on standard error, "
+          "Escape gave exit code 0")
+
+
+def display_loss_ends_the_game(game, lose, deadline):
+    """Loses the display by `lose`; the game must end by itself within
+    `deadline` seconds with exit code 1 and one line on standard error.
+    Returns how long it took."""
+    lose()
+    lost_at = time.monotonic()
+    try:
+        code = game.process.wait(timeout=deadline)
+    except subprocess.TimeoutExpired:
+        with open(f"/proc/{game.process.pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        cpu = (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+        raise AssertionError(f"still running {deadline} s after the display went (CPU so far {cpu:.2f} s)")
+    took = time.monotonic() - lost_at
+    lines = game.stderr().splitlines()
+    assert code == 1, f"exit code {code}: {game.stderr()!r}"
+    assert len(lines) == 1 and lines[0].startswith("sprite-demo: "), f"standard error: {game.stderr()!r}"
+    return took, lines[0]
+
+
+def case_display_loss(exe, server_kills, window_kills, deadline):
+    """The X server killed at a random moment 0.02-2 s after the game starts,
+    and the game's window killed; each time the game ends by itself."""
+    rng = random.Random()
+    worst = 0.0
+    said = set()
+    for trial in range(server_kills):
+        screen = Screen()
+        game = Game(exe, screen)
+        try:
+            time.sleep(rng.uniform(0.02, 2.0))
+            took, line = display_loss_ends_the_game(game, screen.kill, deadline)
+            worst, _ = max(worst, took), said.add(line)
+        finally:
+            game.kill()
+            screen.close()
+    for trial in range(window_kills):
+        with running_game(exe) as game:
+            window = game.window()
+            game.wait_for(first_frame_shown, timeout=20, what="the first frame")
+            time.sleep(rng.uniform(0.0, 1.0))
+            took, line = display_loss_ends_the_game(game, lambda: game.screen.xdotool("windowkill", window), deadline)
+            worst, _ = max(worst, took), said.add(line)
+    print(f"display lost {server_kills} times (server killed) and {window_kills} times (window killed): "
+          f"each time exit code 1 and one line, at most {worst:.3f} s after; said: {sorted(said)}")
 
 
 def count_between(stamps, start, end):
@@ -119,10 +173,9 @@ def case_stop_and_continue(pacing_tool):
     stamps_path = os.path.join(workdir, "frames.txt")
     run_seconds = 11
     try:
-        # SDL's software renderer: a present that waits for no retrace, so the
+        # Presents go to the window surface and wait for no retrace, so the
         # frames show the game's own schedule rather than the display's.
-        env = {"PATH": os.environ.get("PATH", ""), "SDL_AUDIODRIVER": "dummy", **screen.env(), **SANITIZER_ENV,
-               "SDL_RENDER_DRIVER": "software", "SDL_FRAMEBUFFER_ACCELERATION": "0"}
+        env = {"PATH": os.environ.get("PATH", ""), "SDL_AUDIODRIVER": "dummy", **screen.env(), **SANITIZER_ENV}
         tool = subprocess.Popen([pacing_tool, str(run_seconds), stamps_path], cwd=workdir, env=env,
                                 stdout=subprocess.DEVNULL)
         time.sleep(3)
@@ -148,7 +201,9 @@ def case_stop_and_continue(pacing_tool):
 
 if __name__ == "__main__":
     exe, pacing_tool, case = sys.argv[1], sys.argv[2], sys.argv[3]
-    if case == "no-audio-device":
+    if case == "display-loss":
+        case_display_loss(os.path.abspath(exe), int(sys.argv[4]), int(sys.argv[5]), float(sys.argv[6]))
+    elif case == "no-audio-device":
         case_no_audio_device(os.path.abspath(exe))
     elif case == "stop-and-continue":
         case_stop_and_continue(os.path.abspath(pacing_tool))

@@ -190,6 +190,88 @@ def case_music(exe):
         assert game.wait_exit() == 0
 
 
+PLAYER_BOX = (64, 368, 128, 432)  # the standing player's cell at the start, frame pixels
+REFERENCE_FRAMES = (STRIPE_A, STRIPE_B)
+
+
+def reference_frames(exe):
+    """Both background frames as the game shows them on a 640 x 480 screen."""
+    frames = []
+    with running_game(exe) as game:
+        game.window()
+        for color in REFERENCE_FRAMES:
+            frames.append(game.wait_for(lambda p: mask_is_black(p) and p.pixel(300, STRIPE_ROW_Y) == color,
+                                        what=f"the 640 x 480 frame with stripe colour {color}"))
+    return frames
+
+
+def expected_placement(width, height):
+    scale = max(1, min(width // SCREEN_W, height // SCREEN_H))
+    return scale, (width - SCREEN_W * scale) // 2, (height - SCREEN_H * scale) // 2
+
+
+def scaled_row(row, scale):
+    if scale == 1:
+        return row
+    return b"".join(row[i:i + 3] * scale for i in range(0, len(row), 3))
+
+
+def shows_frame_scaled(picture, frame, scale, x, y):
+    """Whether the screen shows `frame` with every pixel a scale x scale block
+    at (x, y), outside the player's box."""
+    box_left, box_top, box_right, box_bottom = PLAYER_BOX
+    for fy in range(SCREEN_H):
+        spans = [(0, SCREEN_W)]
+        if box_top <= fy < box_bottom:
+            spans = [(0, box_left), (box_right, SCREEN_W)]
+        for x0, x1 in spans:
+            want = scaled_row(frame.row(fy, x0, x1), scale)
+            for k in range(scale):
+                if picture.row(y + fy * scale + k, x + x0 * scale, x + x1 * scale) != want:
+                    return False
+    return True
+
+
+def black_around(picture, scale, x, y):
+    right, bottom = x + SCREEN_W * scale, y + SCREEN_H * scale
+    w, h = picture.width, picture.height
+    return all(x0 >= x1 or y0 >= y1 or picture.region_is(BLACK, x0, y0, x1, y1)
+               for x0, y0, x1, y1 in ((0, 0, w, y), (0, bottom, w, h), (0, y, x, bottom), (right, y, w, bottom)))
+
+
+def check_scaled(exe, width, height, window_manager):
+    frames = reference_frames(exe)
+    scale, x, y = expected_placement(width, height)
+    with running_game(exe, screen_size=(width, height), window_manager=window_manager) as game:
+        game.focus()
+        # Each capture is one moment; one showing half of a background swap
+        # matches neither frame, so a few are allowed.
+        game.wait_for(lambda p: any(shows_frame_scaled(p, f, scale, x, y) for f in frames) and black_around(p, scale, x, y),
+                      timeout=20, what=f"the frame x{scale} at +{x}+{y}, black around it")
+        print(f"{width} x {height}, {'openbox' if window_manager else 'no window manager'}: "
+              f"the 640 x 480 frame x{scale} at +{x}+{y}, pixel for pixel outside the player's box, black around")
+        game.tap("Escape")
+        code = game.wait_exit()
+        assert code == 0, f"exit code {code}"
+        print("Escape: exit code 0")
+
+
+def case_scaled_800x600_openbox(exe):
+    check_scaled(exe, 800, 600, True)
+
+
+def case_scaled_800x600_bare(exe):
+    check_scaled(exe, 800, 600, False)
+
+
+def case_scaled_1920x1080_openbox(exe):
+    check_scaled(exe, 1920, 1080, True)
+
+
+def case_scaled_1920x1080_bare(exe):
+    check_scaled(exe, 1920, 1080, False)
+
+
 CASES = {name[len("case_"):].replace("_", "-"): fn for name, fn in globals().items() if name.startswith("case_")}
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
-"""Runs the real sprite-demo on a private Xvfb screen: start it, read the
-screen, press keys, and see how it ends."""
+"""Runs the real sprite-demo on a private Xvfb screen of a given size, with or
+without a window manager (Debian's openbox): start it, read the screen, press
+keys, and see how it ends."""
 
 import contextlib
 import os
@@ -13,11 +14,16 @@ SCREEN_W, SCREEN_H = 640, 480
 
 
 class Screen:
-    """One Xvfb display of its own, 640 x 480 x 24."""
+    """One Xvfb display of its own, width x height x 24, and optionally openbox
+    managing it."""
 
     ATTEMPTS = 4
+    WM_READY_SECONDS = 30
+    PROBE_SECONDS = 2
 
-    def __init__(self):
+    def __init__(self, width=SCREEN_W, height=SCREEN_H, window_manager=False):
+        self.width, self.height = width, height
+        self.window_manager = None
         # Display numbers come from this process's id, not from the first
         # free one: a number just freed by a server of a parallel test that
         # is still shutting down would be taken at once, and that server's
@@ -26,9 +32,49 @@ class Screen:
         for attempt in range(self.ATTEMPTS):
             number = 1000 + (os.getpid() % 14000) * self.ATTEMPTS + attempt
             if self._start(number) and self._answers():
+                try:
+                    if window_manager:
+                        self._start_window_manager()
+                except BaseException:
+                    self.close()
+                    raise
                 return
             self.close()
         raise RuntimeError(f"no Xvfb display could be started in {self.ATTEMPTS} attempts")
+
+    def _start_window_manager(self):
+        """Starts openbox and waits until it manages a probe window (it gives
+        the window its frame), so that the game meets a running window manager
+        from its first call: a window mapped while openbox is still starting
+        may never be managed, so a probe that stays unframed is made again."""
+        env = {**os.environ, **self.env()}
+        self.window_manager = subprocess.Popen(["openbox", "--sm-disable"], env=env,
+                                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + self.WM_READY_SECONDS
+        while time.monotonic() < deadline:
+            if self._probe_is_framed(env, min(self.PROBE_SECONDS, max(0.0, deadline - time.monotonic()))):
+                return
+        raise RuntimeError("openbox did not start managing windows")
+
+    @staticmethod
+    def _probe_is_framed(env, seconds):
+        probe = subprocess.Popen(["xmessage", "-name", "wmprobe", "probe"], env=env,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            give_up = time.monotonic() + seconds
+            while time.monotonic() < give_up:
+                found = subprocess.run(["xdotool", "search", "--classname", "wmprobe"], env=env,
+                                       capture_output=True, text=True).stdout.split()
+                for window in found:
+                    framed = subprocess.run(["xprop", "-id", window, "_NET_FRAME_EXTENTS"], env=env,
+                                            capture_output=True, text=True).stdout
+                    if "=" in framed:
+                        return True
+                time.sleep(0.05)
+            return False
+        finally:
+            probe.kill()
+            probe.wait()
 
     def _start(self, number):
         """Starts Xvfb on display `number`; True once it is ready."""
@@ -38,7 +84,8 @@ class Screen:
             # -noreset: by default the server resets when its last client
             # leaves (a probe, a screenshot), and a game connecting during the
             # reset finds no display.
-            ["Xvfb", self.display, "-displayfd", str(write_end), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+            ["Xvfb", self.display, "-displayfd", str(write_end), "-screen", "0", f"{self.width}x{self.height}x24",
+             "-nolisten", "tcp",
              "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
@@ -75,10 +122,16 @@ class Screen:
         return subprocess.run(["xdotool", *args], env={**os.environ, **self.env()},
                               check=True, capture_output=True, text=True).stdout
 
-    def close(self):
-        if self.process.poll() is None:
-            self.process.terminate()
+    def kill(self):
+        """Ends the X server at once, as a crash would."""
+        self.process.kill()
         self.process.wait(timeout=10)
+
+    def close(self):
+        for process in (self.window_manager, self.process):
+            if process is not None and process.poll() is None:
+                process.terminate()
+                process.wait(timeout=10)
 
 
 class Picture:
@@ -113,6 +166,10 @@ class Picture:
                 return False
         return True
 
+    def row(self, y, x0, x1):
+        """The bytes of pixels [x0, x1) of row y."""
+        return self.data[3 * (y * self.width + x0):3 * (y * self.width + x1)]
+
     def bounding_box(self, colors, x0=0, y0=0, x1=SCREEN_W, y1=SCREEN_H):
         """(left, top, right, bottom) of the pixels of any of `colors`, or None."""
         wanted = {bytes(c) for c in colors}
@@ -135,8 +192,10 @@ class Game:
         self.screen = screen
         self.workdir = workdir or tempfile.mkdtemp(prefix="sprite-demo-")
         sanitizer_options = {k: v for k, v in os.environ.items() if k.endswith("SAN_OPTIONS")}
+        # A value of None in extra_env leaves that variable out.
         env = {"PATH": os.environ.get("PATH", ""), "SDL_AUDIODRIVER": "dummy", **sanitizer_options, **screen.env(),
                **(extra_env or {})}
+        env = {k: v for k, v in env.items() if v is not None}
         self.stderr_path = os.path.join(self.workdir, "stderr.txt")
         self.process = subprocess.Popen([executable], cwd=self.workdir, env=env,
                                         stdout=subprocess.DEVNULL, stderr=open(self.stderr_path, "w"))
@@ -175,7 +234,11 @@ class Game:
             if predicate(picture):
                 return picture
             time.sleep(0.05)
-        raise AssertionError(f"timed out waiting for {what}")
+        shot = os.path.join(self.workdir, "last-capture.ppm")
+        if picture is not None:
+            with open(shot, "wb") as f:
+                f.write(b"P6\n%d %d\n255\n" % (picture.width, picture.height) + picture.data)
+        raise AssertionError(f"timed out waiting for {what}; last capture in {shot}")
 
     def key_down(self, key):
         self.screen.xdotool("keydown", key)
@@ -207,8 +270,8 @@ class Game:
 
 
 @contextlib.contextmanager
-def running_game(executable, **kwargs):
-    screen = Screen()
+def running_game(executable, screen_size=(SCREEN_W, SCREEN_H), window_manager=False, **kwargs):
+    screen = Screen(*screen_size, window_manager=window_manager)
     game = None
     try:
         game = Game(executable, screen, **kwargs)

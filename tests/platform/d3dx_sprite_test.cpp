@@ -15,10 +15,8 @@ class SpriteTest : public DeviceTest {
   protected:
     void SetUp() override {
         DeviceTest::SetUp();
-        ASSERT_EQ(D3DXCreateSprite(device_, &sprite_), D3D_OK);
-        D3DXMATRIX identity;
-        D3DXMatrixScaling(&identity, 1.0f, 1.0f, 1.0f);
-        sprite_->SetTransform(&identity);
+        sprite_ = MakeGameSprite(device_);
+        ASSERT_NE(sprite_, nullptr);
         device_->Clear(0, nullptr, D3DCLEAR_TARGET, kBackground, 1.0f, 0);
     }
     void TearDown() override {

@@ -26,6 +26,15 @@ D3DPRESENT_PARAMETERS GameParameters() {
     return params;
 }
 
+ID3DXSprite* MakeGameSprite(IDirect3DDevice9* device) {
+    ID3DXSprite* sprite = nullptr;
+    if (D3DXCreateSprite(device, &sprite) != D3D_OK) return nullptr;
+    D3DXMATRIX identity;
+    D3DXMatrixScaling(&identity, 1.0f, 1.0f, 1.0f);
+    sprite->SetTransform(&identity);
+    return sprite;
+}
+
 void DeviceTest::SetUp() {
     fake_host::Reset();
     d3d_ = Direct3DCreate9(D3D_SDK_VERSION);

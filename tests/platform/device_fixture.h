@@ -28,6 +28,10 @@ class DeviceTest : public ::testing::Test {
 // back buffer, full screen.
 D3DPRESENT_PARAMETERS GameParameters();
 
+// A sprite batch on `device` with the identity transform, as the game makes
+// it; null when it cannot be made.
+ID3DXSprite* MakeGameSprite(IDirect3DDevice9* device);
+
 // Stands in for the game window: CreateDevice only asks for a non-null one.
 HWND FocusWindowStandIn();
 

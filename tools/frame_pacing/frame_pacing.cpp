@@ -1,7 +1,8 @@
 // The real game, host and kit with every presented frame timed: runs the game
 // loop on the real clock for a given number of seconds after the first frame,
 // then writes when each frame was shown and what the process used, and exits.
-// Frames are observed through -Wl,--wrap=HostPresent; the game is unchanged.
+// Frames are observed through the host's present seam
+// (platform/present_observer.h); the game is unchanged.
 //
 // Usage: frame_pacing SECONDS [TIMESTAMP_FILE]
 // Prints on standard output, one "name value" a line:
@@ -21,9 +22,7 @@
 #include <ctime>
 #include <windows.h>
 
-#include "platform/host.h"
-
-extern "C" void __real__Z11HostPresentPKjiii(const uint32_t* pixels, int width, int height, int pitch);
+#include "platform/present_observer.h"
 
 namespace {
 
@@ -72,9 +71,8 @@ double CpuSeconds(const rusage& usage) {
 
 }  // namespace
 
-// Called by the software device's Present in place of the SDL host's.
-extern "C" void __wrap__Z11HostPresentPKjiii(const uint32_t* pixels, int width, int height, int pitch) {
-    __real__Z11HostPresentPKjiii(pixels, width, height, pitch);
+// Called by the SDL host after each present.
+void HostFramePresented() {
     const int64_t now = ClockNs(CLOCK_MONOTONIC);
     if (g_frames == 0) {
         std::printf("first_present_realtime_ns %lld\n", static_cast<long long>(ClockNs(CLOCK_REALTIME)));

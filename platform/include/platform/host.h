@@ -26,10 +26,23 @@ bool HostCreateWindow(int x, int y, int width, int height);
 // IDirect3D9::CreateDevice. False when no display can be opened.
 bool HostOpenDisplay(int width, int height);
 
+// A rectangle of frame pixels: left and top inclusive, right and bottom
+// exclusive.
+struct PixelRect {
+    int left;
+    int top;
+    int right;
+    int bottom;
+};
+
 // Shows one finished back buffer (0x00RRGGBB words, rows top-down, pitch in
-// words) and waits for the vertical retrace where the display has one.
+// words) and waits for the vertical retrace where the display has one. Only
+// the `changedCount` rectangles of `changed` differ from the frame shown
+// before; the host may take everything else as on the screen already (and
+// must show the whole frame whenever its screen lost what it showed).
 // Called by IDirect3DDevice9::Present.
-void HostPresent(const uint32_t* pixels, int width, int height, int pitch);
+void HostPresent(const uint32_t* pixels, int width, int height, int pitch, const PixelRect* changed,
+                 int changedCount);
 
 // Called by PeekMessage/GetMessage; returns false when no event is waiting.
 bool HostPollEvent(HostEvent* event);
