@@ -1,8 +1,8 @@
-// Sound output on Windows through the multimedia library's waveform audio:
-// a short ring of PCM buffers that the kit's worker tops up on every wake-up.
-// Pushing from the worker keeps all mixing on one thread of the kit's own and
-// needs no callback thread; every buffer is made at open, so nothing is
-// allocated while sound plays.
+// Sound output on Windows through the multimedia library's waveform audio: a
+// short ring of PCM buffers, refilled by a thread of the output's own the
+// moment the device hands one back (the device signals an event), so a sound
+// started now waits only behind that short ring. The buffers and
+// the thread are made at open; nothing is allocated while sound plays.
 #include "output.h"
 
 #include <windows.h>
@@ -10,31 +10,42 @@
 
 namespace {
 
-// Six buffers of 512 frames hold about 70 ms at 44.1 kHz: enough to ride out
-// a late wake-up of the 17 ms worker, short enough that a sound starts at
-// once.
-constexpr int kBufferCount = 6;
-constexpr int kBufferFrames = 512;
+// Five buffers of 5 ms: 25 ms queued at most, which is what a sound started
+// now waits behind. Under Wine the device hands buffers back every 10 to
+// 11 ms, and with less than about 24 ms queued it runs dry between those
+// returns (21 ms lost 1.7 s of every minute, 20 ms 0.14 s); over ten minutes
+// 25 ms lost no more than the device's count of played frames can resolve.
+constexpr int kBufferCount = 5;
+constexpr int kBufferMs = 5;
+constexpr int kMsPerSecond = 1000;
+constexpr int kMaxSampleRate = 48000;
+constexpr int kMaxBufferFrames = kMaxSampleRate * kBufferMs / kMsPerSecond;
 constexpr int kMaxChannels = 2;
 constexpr WORD kBitsPerSample = 16;
+// The refill thread also looks at the ring this often without a signal, so a
+// lost one costs a few milliseconds of sound, never the stream.
+constexpr DWORD kRefillSafetyWakeMs = 20;
 
 // Formats tried in turn when the device refuses the one the kit asks for.
 constexpr kit::OutputFormat kFallbackFormats[] = {{44100, 2}, {48000, 2}, {22050, 2}};
 
-// Written by OutputOpen on the kit's start-up, then used only by the worker
-// in OutputService.
+// Written by OutputOpen on the kit's start-up, before the refill thread
+// starts; from then on used only by that thread.
 struct WaveOutput {
     HWAVEOUT device = nullptr;
+    HANDLE bufferReturned = nullptr;  // auto-reset; the device sets it per returned buffer
     kit::OutputPull pull = nullptr;
-    int channels = 0;
-    int next = 0;  // the buffer to refill next; buffers go out in ring order
+    int bufferFrames = 0;
+    int next = 0;  // the buffer to refill next; buffers go out and come back in ring order
     WAVEHDR headers[kBufferCount] = {};
-    int16_t samples[kBufferCount][kBufferFrames * kMaxChannels] = {};
+    int16_t samples[kBufferCount][kMaxBufferFrames * kMaxChannels] = {};
 };
 WaveOutput g_waveOutput;
 
 bool OpenDevice(const kit::OutputFormat& format) {
-    if (format.channels < 1 || format.channels > kMaxChannels || format.sampleRate <= 0) return false;
+    if (format.channels < 1 || format.channels > kMaxChannels || format.sampleRate <= 0 ||
+        format.sampleRate > kMaxSampleRate)
+        return false;
     WAVEFORMATEX wave{};
     wave.wFormatTag = WAVE_FORMAT_PCM;
     wave.nChannels = static_cast<WORD>(format.channels);
@@ -42,7 +53,8 @@ bool OpenDevice(const kit::OutputFormat& format) {
     wave.wBitsPerSample = kBitsPerSample;
     wave.nBlockAlign = static_cast<WORD>(format.channels * sizeof(int16_t));
     wave.nAvgBytesPerSec = wave.nSamplesPerSec * wave.nBlockAlign;
-    return waveOutOpen(&g_waveOutput.device, WAVE_MAPPER, &wave, 0, 0, CALLBACK_NULL) == MMSYSERR_NOERROR;
+    return waveOutOpen(&g_waveOutput.device, WAVE_MAPPER, &wave, reinterpret_cast<DWORD_PTR>(g_waveOutput.bufferReturned),
+                       0, CALLBACK_EVENT) == MMSYSERR_NOERROR;
 }
 
 bool BufferFree(const WAVEHDR& header) {
@@ -51,10 +63,43 @@ bool BufferFree(const WAVEHDR& header) {
     return (flags & WHDR_INQUEUE) == 0 || (flags & WHDR_DONE) != 0;
 }
 
+// Mixes into every buffer the device has handed back, in ring order, and
+// queues each again at once.
+void RefillReturnedBuffers() {
+    for (int filled = 0; filled < kBufferCount; ++filled) {
+        WAVEHDR& header = g_waveOutput.headers[g_waveOutput.next];
+        if (!BufferFree(header)) break;
+        g_waveOutput.pull(g_waveOutput.samples[g_waveOutput.next], g_waveOutput.bufferFrames);
+        header.dwFlags &= ~static_cast<DWORD>(WHDR_DONE);
+        waveOutWrite(g_waveOutput.device, &header, sizeof(header));
+        g_waveOutput.next = (g_waveOutput.next + 1) % kBufferCount;
+    }
+}
+
+// The refill thread, for the rest of the process. Its first wake (the device
+// signals the open too) fills the whole ring; the pull waits for the kit's
+// lock, which KitInit holds until the mixer is ready.
+DWORD WINAPI RefillLoop(LPVOID) {
+    for (;;) {
+        WaitForSingleObject(g_waveOutput.bufferReturned, kRefillSafetyWakeMs);
+        RefillReturnedBuffers();
+    }
+}
+
+void CloseDevice(int preparedHeaders) {
+    for (int i = 0; i < preparedHeaders; ++i)
+        waveOutUnprepareHeader(g_waveOutput.device, &g_waveOutput.headers[i], sizeof(WAVEHDR));
+    waveOutClose(g_waveOutput.device);
+    g_waveOutput.device = nullptr;
+}
+
 }  // namespace
 
 // Called once by KitInit, with the kit's lock held.
 bool kit::OutputOpen(const OutputFormat& wanted, OutputFormat* granted, OutputPull pull) {
+    if (!g_waveOutput.bufferReturned) g_waveOutput.bufferReturned = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    if (!g_waveOutput.bufferReturned) return false;
+
     OutputFormat format = wanted;
     bool opened = OpenDevice(format);
     for (const OutputFormat& fallback : kFallbackFormats) {
@@ -67,36 +112,32 @@ bool kit::OutputOpen(const OutputFormat& wanted, OutputFormat* granted, OutputPu
         return false;
     }
 
+    g_waveOutput.bufferFrames = format.sampleRate * kBufferMs / kMsPerSecond;
     for (int i = 0; i < kBufferCount; ++i) {
         WAVEHDR& header = g_waveOutput.headers[i];
+        header = WAVEHDR{};
         header.lpData = reinterpret_cast<LPSTR>(g_waveOutput.samples[i]);
-        header.dwBufferLength = static_cast<DWORD>(kBufferFrames * format.channels * sizeof(int16_t));
+        header.dwBufferLength = static_cast<DWORD>(g_waveOutput.bufferFrames * format.channels * sizeof(int16_t));
         if (waveOutPrepareHeader(g_waveOutput.device, &header, sizeof(header)) != MMSYSERR_NOERROR) {
-            for (int j = 0; j < i; ++j) {
-                waveOutUnprepareHeader(g_waveOutput.device, &g_waveOutput.headers[j], sizeof(WAVEHDR));
-            }
-            waveOutClose(g_waveOutput.device);
-            g_waveOutput.device = nullptr;
+            CloseDevice(i);
             return false;
         }
     }
     g_waveOutput.pull = pull;
-    g_waveOutput.channels = format.channels;
     g_waveOutput.next = 0;
+
+    HANDLE thread = CreateThread(nullptr, 0, RefillLoop, nullptr, 0, nullptr);
+    if (!thread) {
+        CloseDevice(kBufferCount);
+        return false;
+    }
+    // A refill late by more than the ring's slack is heard as a gap.
+    SetThreadPriority(thread, THREAD_PRIORITY_TIME_CRITICAL);
+    CloseHandle(thread);
     *granted = format;
     return true;
 }
 
-// Called by the kit's worker on every wake-up, without the lock: refills, in
-// ring order, every buffer the device has finished with.
-void kit::OutputService() {
-    if (!g_waveOutput.device) return;
-    for (int filled = 0; filled < kBufferCount; ++filled) {
-        WAVEHDR& header = g_waveOutput.headers[g_waveOutput.next];
-        if (!BufferFree(header)) break;
-        g_waveOutput.pull(g_waveOutput.samples[g_waveOutput.next], kBufferFrames);
-        header.dwFlags &= ~static_cast<DWORD>(WHDR_DONE);
-        waveOutWrite(g_waveOutput.device, &header, sizeof(header));
-        g_waveOutput.next = (g_waveOutput.next + 1) % kBufferCount;
-    }
-}
+// Called by the kit's worker on every wake-up: nothing to do, the refill
+// thread keeps the ring full on the device's signal.
+void kit::OutputService() {}
