@@ -2,7 +2,10 @@
 # and screen reading through ImageMagick. Source wine-env.sh first.
 #
 #   start_xvfb              starts Xvfb on a free display, exports DISPLAY
-#   stop_session            ends the test's Wine processes and its Xvfb
+#   start_window_manager    starts openbox on that display and waits until it
+#                           manages the screen
+#   stop_session            ends the test's Wine processes, window manager
+#                           and Xvfb
 #   screenshot FILE         the root window as a PNG
 #   region_matches FILE W H X Y COLOUR FUZZ
 #                           every pixel of the region is COLOUR (within FUZZ%)
@@ -32,9 +35,29 @@ start_xvfb() {
     rm -f "$xvfb_fd_file"
 }
 
+start_window_manager() {
+    openbox >/dev/null 2>&1 &
+    OPENBOX_PID=$!
+    tries=0
+    # The current desktop is a property only a window manager sets.
+    until xdotool get_desktop >/dev/null 2>&1; do
+        tries=$((tries + 1))
+        if [ $tries -gt 300 ] || ! kill -0 "$OPENBOX_PID" 2>/dev/null; then
+            echo "openbox did not start" >&2
+            return 1
+        fi
+        sleep 0.1
+    done
+}
+
 stop_session() {
     wineserver -k 2>/dev/null || true
     wineserver -w 2>/dev/null || true
+    if [ -n "${OPENBOX_PID:-}" ]; then
+        kill "$OPENBOX_PID" 2>/dev/null || true
+        wait "$OPENBOX_PID" 2>/dev/null || true
+        OPENBOX_PID=
+    fi
     if [ -n "${XVFB_PID:-}" ]; then
         kill "$XVFB_PID" 2>/dev/null || true
         wait "$XVFB_PID" 2>/dev/null || true

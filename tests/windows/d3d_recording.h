@@ -1,0 +1,118 @@
+// Recording decorators of the real Direct3D 9 and D3DX under Wine, linked in
+// place of their import libraries: the executable defines Direct3DCreate9,
+// D3DXCreateTextureFromResourceExA, D3DXCreateSprite and D3DXMatrixScaling
+// itself, calls the real DLLs, and wraps the Direct3D object, the device and
+// the sprite batch in decorators that log every call the game makes on them
+// with its arguments, then pass it on. The game links unchanged.
+//
+// Everything runs on the game's one thread. The log has a fixed size and is
+// allocated once; calls past its end are counted, not kept.
+#pragma once
+
+#include <windows.h>
+#include <d3d9.h>
+#include <d3dx9.h>
+
+enum class D3DCall {
+    Direct3DCreate,
+    CreateDevice,
+    CreateTexture,
+    CreateSprite,
+    TestCooperativeLevel,
+    Reset,
+    Clear,
+    BeginScene,
+    EndScene,
+    SetRenderState,
+    SetSamplerState,
+    Present,
+    DeviceRelease,
+    Direct3DRelease,
+    SpriteSetTransform,
+    SpriteBegin,
+    SpriteDraw,
+    SpriteEnd,
+    SpriteOnLostDevice,
+    SpriteOnResetDevice,
+};
+
+// One call and its arguments; the fields a call does not have stay zero.
+// Interface pointers are kept as addresses, for comparing only.
+struct D3DCallRecord {
+    D3DCall call;
+    HRESULT result;
+    const void* object;  // the decorator the call was made on (the device for D3DX calls)
+    LONGLONG calledTicks;  // performance counter when the call was made
+
+    // Direct3DCreate
+    UINT sdkVersion;
+    // CreateDevice (and Reset: presentParams)
+    UINT adapter;
+    D3DDEVTYPE deviceType;
+    HWND focusWindow;
+    DWORD behaviorFlags;
+    D3DPRESENT_PARAMETERS presentParams;
+    const void* createdObject;  // the decorator or texture handed back
+    // CreateTexture: the arguments, then what the real D3DX made
+    HMODULE module;
+    char resourceName[32];
+    UINT width, height, mipLevels;
+    DWORD usage;
+    D3DFORMAT format;
+    D3DPOOL pool;
+    DWORD filter, mipFilter;
+    D3DCOLOR colorKey;
+    const void* sourceInfo;
+    const void* palette;
+    UINT madeWidth, madeHeight, madeLevels;
+    D3DFORMAT madeFormat;
+    D3DPOOL madePool;
+    // Clear
+    DWORD rectCount;
+    const void* rects;
+    DWORD clearFlags;
+    D3DCOLOR color;  // also SpriteDraw
+    float z;
+    DWORD stencil;
+    // SetRenderState, SetSamplerState
+    DWORD sampler;
+    DWORD state;
+    DWORD value;
+    // Present
+    const void* sourceRect;
+    const void* destRect;
+    HWND overrideWindow;
+    const void* dirtyRegion;
+    // SpriteSetTransform
+    D3DMATRIX transform;
+    // SpriteBegin
+    DWORD spriteFlags;
+    // SpriteDraw
+    const void* texture;
+    bool hasSourceRect;
+    RECT sourceRectValue;
+    const void* center;
+    bool hasPosition;
+    D3DVECTOR position;
+};
+
+// The calls logged since the last clear, in order.
+const D3DCallRecord* D3DCallLog();
+int D3DCallCount();
+// Calls made after the log filled up.
+int D3DCallsNotLogged();
+void ClearD3DCallLog();
+
+// Controls, set by the test before the game makes the call:
+// the next `count` CreateDevice calls are refused with D3DERR_NOTAVAILABLE,
+// without reaching the real Direct3D;
+void RefuseNextCreateDevices(int count);
+// the next TestCooperativeLevel reports D3DERR_DEVICENOTRESET, as a device
+// lost and ready to be reset does, without reaching the real device.
+void ReportDeviceNotResetOnce();
+
+// Called after every Present has returned from the real device, with its
+// result and how long the real Present took, in performance-counter ticks
+// (the frame-pacing tool times frames with it). Null for none.
+using PresentObserver = void (*)(HRESULT result, LONGLONG presentTicks);
+void SetPresentObserver(PresentObserver observer);

@@ -1,0 +1,344 @@
+// Every argument the game gives the real Direct3D 9 and D3DX, under Wine:
+// the device's presentation parameters, type and behaviour flags, the retry
+// with software vertex processing and the exit when that is refused too,
+// each texture's creation arguments and what D3DX made of them, the sprite
+// batch's transform, the calls and states of a frame in their order, and the
+// reset of a lost device. The game links unchanged; the recording decorators
+// (d3d_recording.cpp) stand in for the import libraries.
+#include "check_harness.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <vector>
+
+#include "app/main_window.h"
+#include "d3d_recording.h"
+#include "graphics/frame_composition.h"
+#include "graphics/graphics_device.h"
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int);
+
+namespace {
+
+constexpr UINT kSdkVersion = 32;
+constexpr D3DCOLOR kOpaqueBlack = 0xFF000000;
+constexpr D3DCOLOR kUnmodulated = 0xFFFFFFFF;
+constexpr D3DCOLOR kPlayerColorKey = 0xFFA0FFF0;
+constexpr int kExitStartupFailure = 1;
+constexpr int kDrawsPerFrame = 6;  // background, player, four mask strips
+constexpr float kPlayerScreenY = 368.0f;
+constexpr LONG kPlayerCell = 64;
+
+char g_emptyCommandLine[] = "";
+
+std::vector<D3DCallRecord> Calls(D3DCall call) {
+    std::vector<D3DCallRecord> found;
+    for (int i = 0; i < D3DCallCount(); ++i)
+        if (D3DCallLog()[i].call == call) found.push_back(D3DCallLog()[i]);
+    return found;
+}
+
+// The window the game makes, and anything Wine posts to it while the device
+// goes full screen, before the log is cleared.
+void OpenGameWindow() {
+    g_hInstance = GetModuleHandleA(nullptr);
+    RegisterMainWindowClass();
+    g_hWnd = CreateMainWindow();
+}
+
+void PumpMessages() {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+// Releases what the game never releases itself, then the device, then the
+// window. The window procedure ends the process on WM_DESTROY, so the window
+// is handed to the default procedure first.
+void CloseGame() {
+    IDirect3DTexture9** textures[] = {&g_texBack, &g_texBack2, &g_texBlack, &g_texPlayer};
+    for (IDirect3DTexture9** texture : textures) {
+        if (*texture) (*texture)->Release();
+        *texture = nullptr;
+    }
+    if (g_sprite) g_sprite->Release();
+    g_sprite = nullptr;
+    ReleaseGraphics();
+    SetWindowLongPtrA(g_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DefWindowProcA));
+    DestroyWindow(g_hWnd);
+    g_hWnd = nullptr;
+    UnregisterClassA("MainWindow", g_hInstance);
+    PumpMessages();
+    RefuseNextCreateDevices(0);
+    ClearD3DCallLog();
+}
+
+// Direct3D writes what it chose back into the parameters it was given: Wine
+// names the focus window as the device window. So a later call (Reset) may
+// pass the game's window there, where the game itself left none.
+void CheckPresentParams(const D3DPRESENT_PARAMETERS& p, HWND filledInWindow = nullptr) {
+    CHECK(p.BackBufferWidth == 640);
+    CHECK(p.BackBufferHeight == 480);
+    CHECK(p.BackBufferFormat == D3DFMT_X8R8G8B8);
+    CHECK(p.BackBufferCount == 1);
+    CHECK(p.MultiSampleType == D3DMULTISAMPLE_NONE);
+    CHECK(p.MultiSampleQuality == 0);
+    CHECK(p.SwapEffect == D3DSWAPEFFECT_DISCARD);
+    CHECK(p.hDeviceWindow == nullptr || p.hDeviceWindow == filledInWindow);
+    CHECK(p.Windowed == FALSE);
+    CHECK(p.EnableAutoDepthStencil == FALSE);
+    CHECK(p.AutoDepthStencilFormat == D3DFMT_UNKNOWN);
+    CHECK(p.Flags == 0);
+    CHECK(p.FullScreen_RefreshRateInHz == 60);
+    CHECK(p.PresentationInterval == D3DPRESENT_INTERVAL_DEFAULT);
+}
+
+}  // namespace
+
+// How many CreateDevice calls are refused, and what the game does then.
+struct DeviceRefusalCase {
+    int refused;
+    int expectedAttempts;
+    bool expectedUp;
+};
+constexpr DeviceRefusalCase kDeviceRefusalCases[] = {
+    {0, 1, true},   // hardware vertex processing granted at once
+    {1, 2, true},   // refused: software vertex processing, once
+    {2, 2, false},  // both refused: no device, no textures
+};
+
+CHECK_CASE(DeviceCreationRetriesWithSoftwareVertexProcessingOnce) {
+    for (const DeviceRefusalCase& c : kDeviceRefusalCases) {
+        OpenGameWindow();
+        PumpMessages();
+        ClearD3DCallLog();
+        RefuseNextCreateDevices(c.refused);
+        CHECK(InitGraphics() == c.expectedUp);
+        const std::vector<D3DCallRecord> attempts = Calls(D3DCall::CreateDevice);
+        CHECK(static_cast<int>(attempts.size()) == c.expectedAttempts);
+        const DWORD flags[] = {D3DCREATE_HARDWARE_VERTEXPROCESSING, D3DCREATE_SOFTWARE_VERTEXPROCESSING};
+        for (size_t i = 0; i < attempts.size() && i < 2; ++i) {
+            CHECK(attempts[i].behaviorFlags == flags[i]);
+            CHECK(attempts[i].adapter == D3DADAPTER_DEFAULT);
+            CHECK(attempts[i].deviceType == D3DDEVTYPE_HAL);
+            CHECK(attempts[i].focusWindow == g_hWnd);
+            CheckPresentParams(attempts[i].presentParams);
+        }
+        CHECK(Calls(D3DCall::CreateTexture).size() == (c.expectedUp ? 4u : 0u));
+        CHECK((g_device != nullptr) == c.expectedUp);
+        // Without a device, the Direct3D object is kept, not released.
+        CHECK(g_d3d != nullptr);
+        CHECK(Calls(D3DCall::Direct3DRelease).empty());
+        CloseGame();
+    }
+}
+
+CHECK_CASE(BothDevicesRefusedEndsStartupWithFailure) {
+    ClearD3DCallLog();
+    RefuseNextCreateDevices(2);
+    CHECK(WinMain(GetModuleHandleA(nullptr), nullptr, g_emptyCommandLine, SW_SHOWDEFAULT) == kExitStartupFailure);
+    CHECK(Calls(D3DCall::CreateDevice).size() == 2u);
+    CHECK(Calls(D3DCall::CreateTexture).empty());
+    CHECK(Calls(D3DCall::CreateSprite).empty());
+    CloseGame();
+}
+
+// Each texture as the game asks for it, with the bitmap's size. Asked for
+// size 0, Windows' D3DX rounds the bitmap's size up to powers of two; Wine's
+// keeps the bitmap's own size on a device that takes any size. Either holds
+// the image 1:1 from texel (0, 0), which is all the frame relies on.
+struct TextureCase {
+    const char* resource;
+    D3DFORMAT format;
+    D3DCOLOR colorKey;
+    UINT bitmapWidth;
+    UINT bitmapHeight;
+};
+constexpr TextureCase kTextureCases[] = {
+    {"BMP_BACK", D3DFMT_X8R8G8B8, 0, 512, 448},
+    {"BMP_BACK2", D3DFMT_X8R8G8B8, 0, 512, 448},
+    {"BMP_BLACK", D3DFMT_X8R8G8B8, 0, 512, 480},
+    {"BMP_TALVEK", D3DFMT_A8R8G8B8, kPlayerColorKey, 768, 900},
+};
+
+UINT PowerOfTwoAtLeast(UINT size) {
+    UINT power = 1;
+    while (power < size) power *= 2;
+    return power;
+}
+
+bool MadeSizeHoldsBitmap(UINT made, UINT bitmap) { return made == bitmap || made == PowerOfTwoAtLeast(bitmap); }
+
+CHECK_CASE(DeviceTexturesAndSpriteBatchAsTheGameAsks) {
+    OpenGameWindow();
+    PumpMessages();
+    ClearD3DCallLog();
+    REQUIRE(InitGraphics());
+    REQUIRE(CreateSpriteBatch());
+
+    const std::vector<D3DCallRecord> created = Calls(D3DCall::Direct3DCreate);
+    REQUIRE(created.size() == 1u);
+    CHECK(created[0].sdkVersion == kSdkVersion);
+    const std::vector<D3DCallRecord> devices = Calls(D3DCall::CreateDevice);
+    REQUIRE(devices.size() == 1u);
+    CHECK(devices[0].object == g_d3d);
+    CHECK(devices[0].behaviorFlags == D3DCREATE_HARDWARE_VERTEXPROCESSING);
+    CHECK(SUCCEEDED(devices[0].result));
+    CHECK(devices[0].createdObject == g_device);
+
+    const std::vector<D3DCallRecord> textures = Calls(D3DCall::CreateTexture);
+    REQUIRE(textures.size() == 4u);
+    IDirect3DTexture9* globals[] = {g_texBack, g_texBack2, g_texBlack, g_texPlayer};
+    for (size_t i = 0; i < 4; ++i) {
+        const TextureCase& want = kTextureCases[i];
+        const D3DCallRecord& t = textures[i];
+        std::printf("  %s: %u x %u, %u level(s), format %d\n", t.resourceName, t.madeWidth, t.madeHeight,
+                    t.madeLevels, static_cast<int>(t.madeFormat));
+        CHECK(std::strcmp(t.resourceName, want.resource) == 0);
+        CHECK(t.object == g_device);
+        CHECK(t.module == nullptr);
+        CHECK(t.width == 0 && t.height == 0);
+        CHECK(t.mipLevels == 1);
+        CHECK(t.usage == 0);
+        CHECK(t.format == want.format);
+        CHECK(t.pool == D3DPOOL_MANAGED);
+        CHECK(t.filter == D3DX_FILTER_NONE);
+        CHECK(t.mipFilter == D3DX_DEFAULT);
+        CHECK(t.colorKey == want.colorKey);
+        CHECK(t.sourceInfo == nullptr && t.palette == nullptr);
+        CHECK(SUCCEEDED(t.result));
+        CHECK(t.createdObject == globals[i]);
+        CHECK(MadeSizeHoldsBitmap(t.madeWidth, want.bitmapWidth));
+        CHECK(MadeSizeHoldsBitmap(t.madeHeight, want.bitmapHeight));
+        CHECK(t.madeLevels == 1);
+        CHECK(t.madeFormat == want.format);
+        CHECK(t.madePool == D3DPOOL_MANAGED);
+    }
+
+    const std::vector<D3DCallRecord> sprites = Calls(D3DCall::CreateSprite);
+    REQUIRE(sprites.size() == 1u);
+    CHECK(sprites[0].object == g_device);
+    CHECK(sprites[0].createdObject == g_sprite);
+    const std::vector<D3DCallRecord> transforms = Calls(D3DCall::SpriteSetTransform);
+    REQUIRE(transforms.size() == 1u);
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            CHECK(transforms[0].transform.m[row][column] == (row == column ? 1.0f : 0.0f));
+
+    ClearD3DCallLog();
+    ReleaseGraphics();
+    const int released = D3DCallCount();
+    CHECK(released >= 2);
+    if (released >= 2) {
+        CHECK(D3DCallLog()[0].call == D3DCall::DeviceRelease);
+        CHECK(D3DCallLog()[1].call == D3DCall::Direct3DRelease);
+    }
+    CHECK(g_device == nullptr && g_d3d == nullptr);
+    CloseGame();
+}
+
+// One frame's draw: the texture, the source rectangle and the screen spot.
+struct ExpectedDraw {
+    IDirect3DTexture9** texture;
+    RECT source;
+    float x;
+    float y;
+};
+
+void CheckDraw(const D3DCallRecord& draw, const ExpectedDraw& want) {
+    CHECK(draw.texture == *want.texture);
+    CHECK(draw.hasSourceRect);
+    CHECK(std::memcmp(&draw.sourceRectValue, &want.source, sizeof(RECT)) == 0);
+    CHECK(draw.center == nullptr);
+    CHECK(draw.hasPosition && draw.position.x == want.x && draw.position.y == want.y && draw.position.z == 0.0f);
+    CHECK(draw.color == kUnmodulated);
+}
+
+// The frame's calls in their order, with each one's arguments; the player's
+// draw is checked for its texture, size and floor row (its cell is the
+// player's own concern). Frame 30 is the first to show the second background.
+CHECK_CASE(EachFrameMakesTheSameCallsInOrder) {
+    OpenGameWindow();
+    REQUIRE(InitGraphics());
+    CreateSpriteBatch();
+    PumpMessages();
+    const D3DCall kFrame[] = {
+        D3DCall::TestCooperativeLevel, D3DCall::Clear, D3DCall::BeginScene, D3DCall::SpriteBegin,
+        D3DCall::SetSamplerState, D3DCall::SetSamplerState,
+        D3DCall::SpriteDraw, D3DCall::SpriteDraw, D3DCall::SpriteDraw, D3DCall::SpriteDraw, D3DCall::SpriteDraw,
+        D3DCall::SpriteDraw, D3DCall::SpriteEnd, D3DCall::EndScene, D3DCall::Present,
+    };
+    const ExpectedDraw kStrips[] = {
+        {&g_texBlack, {0, 0, 64, 480}, 0.0f, 0.0f},
+        {&g_texBlack, {0, 0, 64, 480}, 576.0f, 0.0f},
+        {&g_texBlack, {0, 0, 640, 16}, 0.0f, 0.0f},
+        {&g_texBlack, {0, 0, 640, 464}, 0.0f, 464.0f},
+    };
+    struct FrameCase {
+        int32_t frameCountBefore;
+        IDirect3DTexture9** background;
+    };
+    const FrameCase kFrames[] = {{0, &g_texBack}, {29, &g_texBack2}};
+    for (const FrameCase& frame : kFrames) {
+        g_frameCount = frame.frameCountBefore;
+        ClearD3DCallLog();
+        CHECK(RenderFrame());
+        PresentFrame();
+        const D3DCallRecord* log = D3DCallLog();
+        REQUIRE(D3DCallCount() == static_cast<int>(sizeof(kFrame) / sizeof(kFrame[0])));
+        for (int i = 0; i < D3DCallCount(); ++i) CHECK(log[i].call == kFrame[i]);
+
+        CHECK(log[1].rectCount == 0 && log[1].rects == nullptr);
+        CHECK(log[1].clearFlags == D3DCLEAR_TARGET);
+        CHECK(log[1].color == kOpaqueBlack && log[1].z == 1.0f && log[1].stencil == 0);
+        CHECK(log[3].spriteFlags == D3DXSPRITE_ALPHABLEND);
+        // Texels shown 1:1: point sampling, after Begin has set its own states.
+        CHECK(log[4].sampler == 0 && log[4].state == D3DSAMP_MINFILTER && log[4].value == D3DTEXF_POINT);
+        CHECK(log[5].sampler == 0 && log[5].state == D3DSAMP_MAGFILTER && log[5].value == D3DTEXF_POINT);
+
+        CheckDraw(log[6], {frame.background, {0, 0, 512, 480}, 64.0f, 32.0f});
+        const D3DCallRecord& player = log[7];
+        CHECK(player.texture == g_texPlayer);
+        CHECK(player.sourceRectValue.right - player.sourceRectValue.left == kPlayerCell);
+        CHECK(player.sourceRectValue.bottom - player.sourceRectValue.top == kPlayerCell);
+        CHECK(player.position.y == kPlayerScreenY && player.color == kUnmodulated && player.center == nullptr);
+        for (int s = 0; s < 4; ++s) CheckDraw(log[8 + s], kStrips[s]);
+
+        const D3DCallRecord& present = log[14];
+        CHECK(present.sourceRect == nullptr && present.destRect == nullptr);
+        CHECK(present.overrideWindow == nullptr && present.dirtyRegion == nullptr);
+        for (int i = 0; i < D3DCallCount(); ++i) CHECK(SUCCEEDED(log[i].result));
+        CHECK(Calls(D3DCall::SpriteDraw).size() == static_cast<size_t>(kDrawsPerFrame));
+    }
+    CloseGame();
+}
+
+// A device that reports itself lost and ready for a reset is reset with the
+// parameters it was made with, the batch's own device objects released
+// before and remade after, and the frame is then drawn and presented.
+CHECK_CASE(LostDeviceIsResetWithItsOwnParameters) {
+    OpenGameWindow();
+    REQUIRE(InitGraphics());
+    CreateSpriteBatch();
+    PumpMessages();
+    ClearD3DCallLog();
+    ReportDeviceNotResetOnce();
+    CHECK(RenderFrame());
+    PresentFrame();
+    const D3DCallRecord* log = D3DCallLog();
+    REQUIRE(D3DCallCount() >= 5);
+    CHECK(log[0].call == D3DCall::TestCooperativeLevel && log[0].result == D3DERR_DEVICENOTRESET);
+    CHECK(log[1].call == D3DCall::SpriteOnLostDevice);
+    CHECK(log[2].call == D3DCall::Reset);
+    CHECK(SUCCEEDED(log[2].result));
+    CheckPresentParams(log[2].presentParams, g_hWnd);
+    CHECK(log[3].call == D3DCall::SpriteOnResetDevice);
+    CHECK(log[4].call == D3DCall::Clear);
+    const std::vector<D3DCallRecord> presents = Calls(D3DCall::Present);
+    REQUIRE(presents.size() == 1u);
+    CHECK(SUCCEEDED(presents[0].result));
+    CloseGame();
+}
