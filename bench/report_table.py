@@ -276,5 +276,242 @@ def main(build, data):
         print(f"{figure:<72} {value:>10.3f} {limit:>10.3f} {ratio:>8.3f}  {met:<4} {note}")
 
 
+# --- The Windows build under Wine (bench/run-windows.sh) ---
+
+WINE_PACING_SECONDS = 10
+WINE_CPU_SETTLE_SECONDS = 2   # start-up and the first catch-up are left out of the CPU window
+WINE_STARTUP_RUNS = 5
+WINE_POLL_SECONDS = 0.1
+# Screens as players have them: the game's own mode on a bare server and
+# under openbox, and a large screen Wine cannot switch to 640 x 480 (Xvfb
+# has one mode), where the game runs in a Wine virtual desktop instead.
+WINE_SCREENS = (
+    ("640 x 480, no window manager", "640x480", False, None),
+    ("640 x 480, openbox", "640x480", True, None),
+    ("1920 x 1080, no window manager, Wine desktop", "1920x1080", False, "1920x1080"),
+    ("1920 x 1080, openbox, Wine desktop", "1920x1080", True, "1920x1080"),
+    ("2560 x 1440, openbox, Wine desktop", "2560x1440", True, "2560x1440"),
+)
+
+
+class WineSession:
+    """A private Xvfb screen, optionally with openbox, and Wine on it."""
+
+    def __init__(self, build, size, window_manager, desktop):
+        self.prefix = os.path.join(build, "wine-prefix")
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size}x24",
+                                      "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,),
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as reported:
+            self.display = ":" + reported.readline().strip()
+        self.env = {k: v for k, v in os.environ.items() if k in ("PATH", "HOME", "PULSE_SERVER")}
+        self.env.update({"DISPLAY": self.display, "WINEPREFIX": self.prefix, "WINEARCH": "win32",
+                         "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml,winemenubuilder.exe=d"})
+        self.openbox = None
+        if window_manager:
+            self.openbox = subprocess.Popen(["openbox"], env=self.env, stdout=subprocess.DEVNULL,
+                                            stderr=subprocess.DEVNULL)
+            time.sleep(1)
+        # The desktop is read when Wine's session starts; the session is then
+        # kept running between programs, as on a desktop where Wine is in use.
+        self.set_desktop(desktop)
+        subprocess.run(["wineserver", "-k"], env=self.env)
+        subprocess.run(["wineserver", "-w"], env=self.env)
+        subprocess.run(["wineserver", "-p"], env=self.env, check=True)
+
+    def set_desktop(self, size):
+        """Runs every program in a Wine virtual desktop of `size`, or none."""
+        key = r"HKCU\Software\Wine\Explorer"
+        if size:
+            commands = [["reg", "add", key, "/v", "Desktop", "/d", "Default", "/f"],
+                        ["reg", "add", key + r"\Desktops", "/v", "Default", "/d", size, "/f"]]
+        else:
+            commands = [["reg", "delete", key, "/v", "Desktop", "/f"]]
+        for command in commands:
+            subprocess.run(["wine"] + command, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def close(self):
+        self.set_desktop(None)
+        subprocess.run(["wineserver", "-k"], env=self.env)
+        subprocess.run(["wineserver", "-w"], env=self.env)
+        for process in (self.openbox, self.xvfb):
+            if process:
+                process.kill()
+                process.wait()
+
+
+def wine_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def wine_helper_pids(prefix, own):
+    """Wine's own processes for the prefix (server, desktop, services)."""
+    pids = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) == own:
+            continue
+        try:
+            with open(f"/proc/{entry}/environ", "rb") as f:
+                if f"WINEPREFIX={prefix}".encode() in f.read().split(b"\0"):
+                    pids.append(int(entry))
+        except OSError:
+            pass
+    return pids
+
+
+def peak_resident_kb(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return 0
+
+
+def run_wine_program(session, args, cwd):
+    """Runs a Windows program to its end, once more if a signal ended it (it
+    happened once in many runs under Wine; it is reported, not hidden)."""
+    try:
+        return run_wine_program_once(session, args, cwd)
+    except ProgramKilled as killed:
+        print(f"warning: {killed}; running it again", file=sys.stderr)
+        return run_wine_program_once(session, args, cwd)
+
+
+class ProgramKilled(RuntimeError):
+    pass
+
+
+def run_wine_program_once(session, args, cwd):
+    """Runs a Windows program to its end. Returns its output, the launch time,
+    whole-process CPU (share of a core) and that of Wine's own processes over
+    the run after the settling seconds, and the peak resident size."""
+    launched = time.time_ns()
+    proc = subprocess.Popen(["wine"] + args, cwd=cwd, env=session.env, stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL, text=True)
+    samples = []
+    peak_kb = 0
+    settle_at = time.monotonic() + WINE_CPU_SETTLE_SECONDS
+    while proc.poll() is None:
+        time.sleep(WINE_POLL_SECONDS)
+        try:
+            peak_kb = max(peak_kb, peak_resident_kb(proc.pid))
+            if time.monotonic() >= settle_at:
+                helpers = sum(process_cpu_seconds(h) for h in wine_helper_pids(session.prefix, proc.pid))
+                samples.append((time.monotonic(), process_cpu_seconds(proc.pid), helpers))
+        except (OSError, IndexError, ValueError):
+            pass  # the process or a helper ended between listing and reading
+    out = proc.stdout.read()
+    if proc.returncode < 0:
+        raise ProgramKilled(f"{args[0]} was ended by signal {-proc.returncode}")
+    if proc.returncode != 0:
+        raise RuntimeError(f"{args[0]} exited with {proc.returncode}")
+    (t0, cpu0, helpers0), (t1, cpu1, helpers1) = samples[0], samples[-1]
+    return out, launched, (cpu1 - cpu0) / (t1 - t0), (helpers1 - helpers0) / (t1 - t0), peak_kb
+
+
+def report_values(out):
+    return {k: float(v) for k, v in (line.split() for line in out.splitlines() if len(line.split()) == 2)}
+
+
+def windows_main(build, data):
+    pacing_tool = os.path.join(build, "tools", "frame_pacing_windows", "frame_pacing_windows.exe")
+    default_period_tool = os.path.join(build, "tools", "frame_pacing_windows",
+                                       "frame_pacing_windows_default_period.exe")
+    bare_loop = os.path.join(build, "bench", "windows", "bare_present_loop.exe")
+    latency_tool = os.path.join(build, "bench", "windows", "landing_latency_windows.exe")
+    rows = []
+
+    def row(figure, value, limit, goal_ratio, note=""):
+        ratio = value / limit if limit else 0.0
+        rows.append((figure, value, limit, ratio, "yes" if ratio <= goal_ratio else "NO", note))
+
+    with tempfile.TemporaryDirectory() as work:
+        stamps = os.path.join(work, "frames.txt")
+        for label, size, window_manager, desktop in WINE_SCREENS:
+            session = WineSession(build, size, window_manager, desktop)
+            try:
+                tools = [("the kit's timer period", pacing_tool)]
+                if desktop is None and not window_manager:
+                    tools.append(("default timer period (comparison)", default_period_tool))
+                for period, tool in tools:
+                    out, _, cpu, helpers, rss = run_wine_program(
+                        session, [tool, str(WINE_PACING_SECONDS), wine_path(stamps)], work)
+                    with open(stamps) as f:
+                        frames = [int(line) for line in f]
+                    mean_ms, p99_ms, missing = pacing(frames)
+                    report = report_values(out)
+                    row(f"Wine {label}, {period}: |mean period - 16.667| (ms)", abs(mean_ms - FRAME_BUDGET_MS),
+                        0.01, 1, f"mean {mean_ms:.4f} ms over {len(frames)} frames, "
+                                 f"{report['failed_presents']:.0f} presents failed")
+                    row(f"Wine {label}, {period}: p99 lateness vs schedule (ms)", p99_ms, 1.0, 1,
+                        f"p99 of Present itself {report['present_p99_ms']:.2f} ms")
+                    row(f"Wine {label}, {period}: frames missing", missing, 1, 0)
+                    if tool == pacing_tool:
+                        game_cpu, game_helpers, game_rss = cpu, helpers, rss
+                floors = {}
+                for mode in ("clear", "frame"):
+                    floors[mode] = run_wine_program(
+                        session, [bare_loop, str(WINE_PACING_SECONDS + WINE_CPU_SETTLE_SECONDS), mode], work)[2:4]
+                row(f"Wine {label}: game CPU vs bare clear-and-present loop (share of a core)", game_cpu,
+                    floors["clear"][0], 1.1,
+                    f"the game's frame alone on the bare loop {floors['frame'][0]:.1%}; Wine's own processes "
+                    f"{game_helpers:.1%} (bare {floors['clear'][1]:.1%}); peak resident {game_rss / 1024:.1f} MB")
+                if desktop is None:
+                    startups, loads, steps = [], [], []
+                    for _ in range(WINE_STARTUP_RUNS):
+                        out, launched, _, _, _ = run_wine_program(session, [pacing_tool, "1.5", wine_path(stamps)],
+                                                                  work)
+                        with open(stamps) as f:
+                            frames = [int(line) for line in f]
+                        report = report_values(out)
+                        first_rendered = report["first_present_unix_ns"] + (frames[1] - frames[0])
+                        startups.append((first_rendered - launched) / 1e6)
+                        loads.append((report["main_entered_unix_ns"] - launched) / 1e6)
+                        steps.append(report)
+                    median = statistics.median(startups)
+                    step_names = ("direct3d", "device", "textures", "sprite_batch", "first_present")
+                    step_ms = {name: statistics.median(r[f"startup_{name}_ms"] for r in steps) for name in step_names}
+                    row(f"Wine {label}: start-up to first rendered frame, no music (ms)", median, 300, 1,
+                        f"median of {WINE_STARTUP_RUNS} ({min(startups):.0f}-{max(startups):.0f}), Wine already "
+                        f"running; main at {statistics.median(loads):.0f}, then from main: "
+                        + ", ".join(f"{name} {step_ms[name]:.0f}" for name in step_names))
+            finally:
+                session.close()
+
+    sound_env = {**os.environ, "WINEPREFIX": os.path.join(build, "wine-prefix"), "WINEARCH": "win32",
+                 "WINEDEBUG": "-all", "DISPLAY": ""}
+    for music, name in (("silence.mp3", "latency"), ("tone.mp3", "soak")):
+        run_dir = os.path.join(data, f"run-{name}")
+        os.makedirs(run_dir, exist_ok=True)
+        shutil.copy(os.path.join(data, music), os.path.join(run_dir, "bgm.mp3"))
+    latency = report_values(subprocess.run(["wine", latency_tool], cwd=os.path.join(data, "run-latency"),
+                                           env=sound_env, check=True, capture_output=True, text=True).stdout)
+    row("Wine audio: PlayLandingSound to its first sample at the device, queue counted, max of 50 (ms)",
+        latency["landing_latency_max_ms"], 25, 1, f"median {latency['landing_latency_median_ms']:.2f} ms")
+    soak_seconds = int(os.environ.get("WINE_SOUND_SOAK_SECONDS", "60"))
+    soak = report_values(subprocess.run(["wine", latency_tool, "soak", str(soak_seconds)],
+                                        cwd=os.path.join(data, "run-soak"), env=sound_env, check=True,
+                                        capture_output=True, text=True).stdout)
+    # Underruns show as sound the device played less than the clock ran; its
+    # count of played frames moves in steps of about 10.6 ms under Wine, so
+    # two readings of it may differ by two steps without any.
+    row(f"Wine audio: sound missing over {soak_seconds} s of music and landings (ms)",
+        soak["played_behind_clock_ms"], 21.3, 1,
+        f"{soak['seconds_with_underrun']:.0f} seconds lost more than 22 ms; "
+        f"longest wait between buffers {soak['longest_gap_between_writes_ms']:.1f} ms")
+
+    load = load_average()
+    print(f"Windows build under {subprocess.run(['wine', '--version'], capture_output=True, text=True).stdout.strip()}"
+          f": {os.cpu_count()} cpus, {cpu_model()}, load average {load} at the end")
+    print(f"{'figure':<96} {'value':>10} {'limit':>10} {'ratio':>8}  met  note")
+    for figure, value, limit, ratio, met, note in rows:
+        print(f"{figure:<96} {value:>10.3f} {limit:>10.3f} {ratio:>8.3f}  {met:<4} {note}")
+
+
 if __name__ == "__main__":
-    main(sys.argv[1], sys.argv[2])
+    if sys.argv[1] == "--windows":
+        windows_main(sys.argv[2], sys.argv[3])
+    else:
+        main(sys.argv[1], sys.argv[2])

@@ -5,6 +5,7 @@
 # screen sizes, under openbox and without a window manager. Needs Xvfb,
 # openbox, xdotool, sox and lame (and, for the comparison with SDL's own
 # sprite test, Debian's libsdl2-tests).
+# The Windows build's rows follow, measured under Wine by bench/run-windows.sh.
 #   bench/run-all.sh [BUILD_DIR]     default build-measure
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
@@ -32,4 +33,8 @@ fi
 SDL_AUDIODRIVER=dummy "$build/bench/landing_latency" >"$data/latency.txt"
 
 echo "load before the run: $(uptime)"
-exec python3 "$repo/bench/report_table.py" "$build" "$data"
+python3 "$repo/bench/report_table.py" "$build" "$data"
+
+# The Windows build, under Wine in the same run: rows of its own.
+echo
+bash "$repo/bench/run-windows.sh" "$build-win"
