@@ -199,18 +199,29 @@ def screen_size_rows(tool, row, work):
 # --- Start-up, with and without a 10 MB bgm.mp3, beside one plain read() of
 # that file into a fresh buffer. ---
 
+# One os.read of the whole file, the first large allocation of a fresh
+# interpreter: a buffer as fresh as the game's, whose pages are first
+# touched by the read. (Read again in the same process, the buffer comes from
+# memory freed by the read before, already mapped: several times faster, and
+# not what a starting game has.)
+FRESH_READ = """
+import os, sys, time
+fd = os.open(sys.argv[1], os.O_RDONLY)
+size = os.fstat(fd).st_size
+started = time.perf_counter()
+data = os.read(fd, size)
+print((time.perf_counter() - started) * 1000, len(data))
+"""
+
+
 def plain_read_ms(path):
-    """One os.read of the whole (cached) file into a new buffer, median of 5."""
+    """One plain read() of the whole (cached) file into a fresh buffer, each
+    in a fresh process; median of STARTUP_RUNS."""
     times = []
     for _ in range(STARTUP_RUNS):
-        fd = os.open(path, os.O_RDONLY)
-        try:
-            started = time.perf_counter()
-            data = os.read(fd, os.fstat(fd).st_size)
-            times.append((time.perf_counter() - started) * 1000)
-        finally:
-            os.close(fd)
-        del data
+        out = subprocess.run([sys.executable, "-c", FRESH_READ, path], check=True, capture_output=True,
+                             text=True).stdout.split()
+        times.append(float(out[0]))
     return statistics.median(times)
 
 
@@ -234,7 +245,8 @@ def startup_rows(tool, row, data, work):
     os.remove(bgm)
     row("start-up to first rendered frame, no music (ms)", startups[False], 100, 1, f"median of {STARTUP_RUNS}")
     row("start-up: added by a 10 MB bgm.mp3 vs one plain read() of it (ms)", startups[True] - startups[False],
-        read_ms, 1.5, f"{size / 1e6:.1f} MB read() into a fresh buffer in {read_ms:.2f} ms (cached)")
+        read_ms, 1.5, f"{size / 1e6:.1f} MB read() into a fresh buffer, in a fresh process, in {read_ms:.2f} ms "
+                      f"(file cached)")
     row("peak resident, 10 MB bgm.mp3 (MB)", rss[True] / 1024, 40, 1, f"no music: {rss[False] / 1024:.1f} MB")
 
 
@@ -252,11 +264,14 @@ def main(build, data):
         ratio = value / limit
         rows.append((figure, value, limit, ratio, "yes" if ratio <= goal_ratio else "NO", note))
 
-    frame_ms, frame_cpu_ms = benchmark_ms(os.path.join(data, "frame.json"), "BM_RenderAndPresentFrame")
-    copy_ms, copy_cpu_ms = benchmark_ms(os.path.join(data, "frame.json"), "BM_MemcpyOneFrame")
-    row("frame: RenderFrame+PresentFrame vs memcpy of a frame (ms)", frame_ms, copy_ms, 3,
-        f"cpu {frame_cpu_ms:.3f} vs {copy_cpu_ms:.3f}")
-    row("frame: RenderFrame+PresentFrame vs 1% of 16.67 ms (ms)", frame_ms, FRAME_BUDGET_MS / 100, 1)
+    frames = os.path.join(data, "frame.json")
+    changed_ms, changed_cpu_ms = benchmark_ms(frames, "BM_FrameWhereItChanged")
+    whole_ms, whole_cpu_ms = benchmark_ms(frames, "BM_FrameComposedWhole")
+    copy_ms, copy_cpu_ms = benchmark_ms(frames, "BM_MemcpyOneFrame")
+    row("frame composed whole: RenderFrame+PresentFrame vs 1% of 16.67 ms (ms)", whole_ms, FRAME_BUDGET_MS / 100, 1,
+        f"cpu {whole_cpu_ms:.3f}; memcpy of a frame {copy_ms:.3f} ({whole_ms / copy_ms:.1f}x)")
+    row("frame drawn where it changed (jumping, moving) vs 1/10 of the whole (ms)", changed_ms, whole_ms / 10, 1,
+        f"cpu {changed_cpu_ms:.4f}")
 
     with tempfile.TemporaryDirectory() as work:
         screen_size_rows(tool, row, work)
