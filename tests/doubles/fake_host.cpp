@@ -7,7 +7,14 @@
 
 namespace {
 
+// More rectangles than a present ever reports: the record of them is sized
+// once, so the double's own bookkeeping never shows in the allocation count
+// of the frames it watches.
+constexpr size_t kChangedRectsReserved = 64;
+
 struct FakeMachine {
+    FakeMachine() { lastChanged.reserve(kChangedRectsReserved); }
+
     bool hasVideo = true;
     bool displayAvailable = true;
     int screenWidth = 1024;
