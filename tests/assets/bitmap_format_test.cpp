@@ -40,9 +40,13 @@ TEST_P(BitmapFormatTest, InfoHeaderDescribesAnUncompressedBottomUpImage) {
     EXPECT_EQ(ReadU32(dib, 24), 0u) << "horizontal resolution";
     EXPECT_EQ(ReadU32(dib, 28), 0u) << "vertical resolution";
     EXPECT_EQ(ReadU32(dib, 32), 0u) << "colours used";
-    // Header, full palette and pixel rows account for every byte.
-    const size_t paletteBytes = format.bitsPerPixel <= 8 ? (size_t{4} << format.bitsPerPixel) : 0;
-    EXPECT_EQ(kInfoHeaderSize + paletteBytes + format.imageSize, format.resourceBytes);
+    // The header's own fields account for every byte: the full palette its
+    // bit count implies, then rows of its width padded to four bytes.
+    const uint16_t bits = ReadU16(dib, 14);
+    const size_t paletteBytes = bits <= 8 ? (size_t{4} << bits) : 0;
+    const size_t stride = (size_t{ReadU32(dib, 4)} * bits + 31) / 32 * 4;
+    EXPECT_EQ(ReadU32(dib, 20), stride * ReadU32(dib, 8)) << "image size against width, height and bit count";
+    EXPECT_EQ(kInfoHeaderSize + paletteBytes + ReadU32(dib, 20), dib.size());
 }
 
 TEST_P(BitmapFormatTest, FileHeaderPointsAtThePixelsAndCountsTheWholeFile) {

@@ -61,7 +61,6 @@ void ReleaseAllKeys() {
 }
 
 uint32_t Clock() { return Machine().clockMs; }
-void SetClock(uint32_t ms) { Machine().clockMs = ms; }
 void AdvanceClock(uint32_t ms) { Machine().clockMs += ms; }
 
 void SetSleepHook(std::function<void(uint32_t)> hook) { Machine().sleepHook = std::move(hook); }

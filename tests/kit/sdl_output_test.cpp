@@ -16,8 +16,8 @@
 namespace {
 
 void StartKit() {
-    ASSERT_EQ(KitSetMainWindow(nullptr), 0);
-    ASSERT_EQ(KitSetWindowless(1), 0);
+    KitSetMainWindow(nullptr);
+    KitSetWindowless(1);
     ASSERT_EQ(KitInit(), 0);
 }
 

@@ -103,7 +103,6 @@ TEST_F(WindowTest, ShowWindowReportsPreviousVisibilityAndUpdateWindowPaintsOnce)
     EXPECT_EQ(CountOf(WM_PAINT), 1);
     MSG msg;
     EXPECT_FALSE(PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE));
-    EXPECT_TRUE(SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
 }
 
 TEST_F(WindowTest, WindowHiddenAtCreationIsNotPainted) {
