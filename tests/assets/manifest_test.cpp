@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "asset_bytes.h"
+#include "asset_files.h"
 
 TEST(AppManifest, IsOneEmptyAssemblyElementOnTwoLines) {
     const Bytes manifest = ReadGeneratedFile("app.manifest");
