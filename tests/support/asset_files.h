@@ -42,7 +42,6 @@ public:
     int Index(int x, int y) const;
     // The colour of any pixel, through the palette where there is one.
     Rgb At(int x, int y) const;
-    const Bytes& Raw() const { return dib_; }
 
 private:
     const uint8_t* Row(int y) const;

@@ -21,7 +21,6 @@ constexpr size_t kRateAt = 24;
 constexpr size_t kBlockAlignAt = 32;
 constexpr size_t kBitsAt = 34;
 constexpr size_t kFirstChunkAfterFmtAt = 36;
-constexpr size_t kDataSizeAt = 40;
 
 // A well-formed PCM file: "fmt " then `before` chunks then "data". Samples
 // are interleaved; for 8 bits each value is stored as one unsigned byte.

@@ -35,7 +35,6 @@ constexpr size_t kDibHeightOffset = 8;
 constexpr size_t kDibPlanesOffset = 12;
 constexpr size_t kDibBitCountOffset = 14;
 constexpr size_t kDibCompressionOffset = 16;
-constexpr size_t kDibImageSizeOffset = 20;
 constexpr size_t kDibColorsUsedOffset = 32;
 constexpr size_t kDibInfoHeaderSize = 40;
 constexpr size_t kDibPaletteEntrySize = 4;
