@@ -157,7 +157,15 @@ def walk_back_and_forth(screen, pid, stop):
         leg += 1
 
 
-def screen_size_rows(tool, row, work):
+def sleep_loop_floor(build):
+    """Share of a core used by the loop's 1 ms sleeps and clock readings
+    alone: the floor under every CPU figure of the real game."""
+    tool = os.path.join(build, "bench", "sleep_loop_floor")
+    out = subprocess.run([tool, str(PACING_SECONDS)], check=True, capture_output=True, text=True).stdout
+    return 100 * float(dict(line.split() for line in out.splitlines())["cpu_share"])
+
+
+def screen_size_rows(tool, row, work, floor):
     """CPU walking and standing, resident size, pacing and testsprite2 at each
     screen of SCREENS, one screen at a time."""
     ours_walking = {}
@@ -179,7 +187,8 @@ def screen_size_rows(tool, row, work):
         if label in sprite_test:
             note = f"testsprite2 --vsync --fullscreen-desktop here: {100 * sprite_test[label][0]:.1f}%"
         row(f"CPU {label}, walking, over {PACING_SECONDS} s (% of a core)", walking_cpu, WALKING_CPU_LIMIT, 1, note)
-        row(f"CPU {label}, standing (% of a core)", standing_cpu, STANDING_CPU_LIMIT, 1)
+        row(f"CPU {label}, standing (% of a core)", standing_cpu, STANDING_CPU_LIMIT, 1,
+            f"the loop's 1 ms sleeps alone: {floor:.1f}%")
         resident_mb = max(walking["max_rss_kb"], standing["max_rss_kb"]) / 1024
         sprite_note = f"testsprite2: {sprite_test[label][1] / 1024:.1f} MB" if label in sprite_test else ""
         row(f"peak resident {label} (MB)", resident_mb, RESIDENT_LIMIT_MB, 1, sprite_note)
@@ -274,7 +283,7 @@ def main(build, data):
         f"cpu {changed_cpu_ms:.4f}")
 
     with tempfile.TemporaryDirectory() as work:
-        screen_size_rows(tool, row, work)
+        screen_size_rows(tool, row, work, sleep_loop_floor(build))
         startup_rows(tool, row, data, work)
 
     mix_ms, mix_cpu_ms = benchmark_ms(os.path.join(data, "mixer.json"), "BM_MixOneSecond")
