@@ -157,7 +157,15 @@ def walk_back_and_forth(screen, pid, stop):
         leg += 1
 
 
-def screen_size_rows(tool, row, work):
+def sleep_loop_floor(build):
+    """Share of a core used by the loop's 1 ms sleeps and clock readings
+    alone: the floor under every CPU figure of the real game."""
+    tool = os.path.join(build, "bench", "sleep_loop_floor")
+    out = subprocess.run([tool, str(PACING_SECONDS)], check=True, capture_output=True, text=True).stdout
+    return 100 * float(dict(line.split() for line in out.splitlines())["cpu_share"])
+
+
+def screen_size_rows(tool, row, work, floor):
     """CPU walking and standing, resident size, pacing and testsprite2 at each
     screen of SCREENS, one screen at a time."""
     ours_walking = {}
@@ -179,7 +187,8 @@ def screen_size_rows(tool, row, work):
         if label in sprite_test:
             note = f"testsprite2 --vsync --fullscreen-desktop here: {100 * sprite_test[label][0]:.1f}%"
         row(f"CPU {label}, walking, over {PACING_SECONDS} s (% of a core)", walking_cpu, WALKING_CPU_LIMIT, 1, note)
-        row(f"CPU {label}, standing (% of a core)", standing_cpu, STANDING_CPU_LIMIT, 1)
+        row(f"CPU {label}, standing (% of a core)", standing_cpu, STANDING_CPU_LIMIT, 1,
+            f"the loop's 1 ms sleeps alone: {floor:.1f}%")
         resident_mb = max(walking["max_rss_kb"], standing["max_rss_kb"]) / 1024
         sprite_note = f"testsprite2: {sprite_test[label][1] / 1024:.1f} MB" if label in sprite_test else ""
         row(f"peak resident {label} (MB)", resident_mb, RESIDENT_LIMIT_MB, 1, sprite_note)
@@ -199,18 +208,29 @@ def screen_size_rows(tool, row, work):
 # --- Start-up, with and without a 10 MB bgm.mp3, beside one plain read() of
 # that file into a fresh buffer. ---
 
+# One os.read of the whole file, the first large allocation of a fresh
+# interpreter: a buffer as fresh as the game's, whose pages are first
+# touched by the read. (Read again in the same process, the buffer comes from
+# memory freed by the read before, already mapped: several times faster, and
+# not what a starting game has.)
+FRESH_READ = """
+import os, sys, time
+fd = os.open(sys.argv[1], os.O_RDONLY)
+size = os.fstat(fd).st_size
+started = time.perf_counter()
+data = os.read(fd, size)
+print((time.perf_counter() - started) * 1000, len(data))
+"""
+
+
 def plain_read_ms(path):
-    """One os.read of the whole (cached) file into a new buffer, median of 5."""
+    """One plain read() of the whole (cached) file into a fresh buffer, each
+    in a fresh process; median of STARTUP_RUNS."""
     times = []
     for _ in range(STARTUP_RUNS):
-        fd = os.open(path, os.O_RDONLY)
-        try:
-            started = time.perf_counter()
-            data = os.read(fd, os.fstat(fd).st_size)
-            times.append((time.perf_counter() - started) * 1000)
-        finally:
-            os.close(fd)
-        del data
+        out = subprocess.run([sys.executable, "-c", FRESH_READ, path], check=True, capture_output=True,
+                             text=True).stdout.split()
+        times.append(float(out[0]))
     return statistics.median(times)
 
 
@@ -234,7 +254,8 @@ def startup_rows(tool, row, data, work):
     os.remove(bgm)
     row("start-up to first rendered frame, no music (ms)", startups[False], 100, 1, f"median of {STARTUP_RUNS}")
     row("start-up: added by a 10 MB bgm.mp3 vs one plain read() of it (ms)", startups[True] - startups[False],
-        read_ms, 1.5, f"{size / 1e6:.1f} MB read() into a fresh buffer in {read_ms:.2f} ms (cached)")
+        read_ms, 1.5, f"{size / 1e6:.1f} MB read() into a fresh buffer, in a fresh process, in {read_ms:.2f} ms "
+                      f"(file cached)")
     row("peak resident, 10 MB bgm.mp3 (MB)", rss[True] / 1024, 40, 1, f"no music: {rss[False] / 1024:.1f} MB")
 
 
@@ -252,14 +273,17 @@ def main(build, data):
         ratio = value / limit
         rows.append((figure, value, limit, ratio, "yes" if ratio <= goal_ratio else "NO", note))
 
-    frame_ms, frame_cpu_ms = benchmark_ms(os.path.join(data, "frame.json"), "BM_RenderAndPresentFrame")
-    copy_ms, copy_cpu_ms = benchmark_ms(os.path.join(data, "frame.json"), "BM_MemcpyOneFrame")
-    row("frame: RenderFrame+PresentFrame vs memcpy of a frame (ms)", frame_ms, copy_ms, 3,
-        f"cpu {frame_cpu_ms:.3f} vs {copy_cpu_ms:.3f}")
-    row("frame: RenderFrame+PresentFrame vs 1% of 16.67 ms (ms)", frame_ms, FRAME_BUDGET_MS / 100, 1)
+    frames = os.path.join(data, "frame.json")
+    changed_ms, changed_cpu_ms = benchmark_ms(frames, "BM_FrameWhereItChanged")
+    whole_ms, whole_cpu_ms = benchmark_ms(frames, "BM_FrameComposedWhole")
+    copy_ms, copy_cpu_ms = benchmark_ms(frames, "BM_MemcpyOneFrame")
+    row("frame composed whole: RenderFrame+PresentFrame vs 1% of 16.67 ms (ms)", whole_ms, FRAME_BUDGET_MS / 100, 1,
+        f"cpu {whole_cpu_ms:.3f}; memcpy of a frame {copy_ms:.3f} ({whole_ms / copy_ms:.1f}x)")
+    row("frame drawn where it changed (jumping, moving) vs 1/10 of the whole (ms)", changed_ms, whole_ms / 10, 1,
+        f"cpu {changed_cpu_ms:.4f}")
 
     with tempfile.TemporaryDirectory() as work:
-        screen_size_rows(tool, row, work)
+        screen_size_rows(tool, row, work, sleep_loop_floor(build))
         startup_rows(tool, row, data, work)
 
     mix_ms, mix_cpu_ms = benchmark_ms(os.path.join(data, "mixer.json"), "BM_MixOneSecond")

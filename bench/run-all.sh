@@ -11,7 +11,7 @@ set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$repo/build-measure}"
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSPRITE_DEMO_BENCH=ON >/dev/null
-cmake --build "$build" --target frame_composition_bench mixer_bench landing_latency frame_pacing >/dev/null
+cmake --build "$build" --target frame_composition_bench mixer_bench landing_latency frame_pacing sleep_loop_floor >/dev/null
 
 data="$build/bench-data"
 mkdir -p "$data"

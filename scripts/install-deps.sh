@@ -6,7 +6,7 @@ set -euo pipefail
 
 game_packages=(
   build-essential cmake ninja-build pkg-config
-  libsdl2-dev libmpg123-dev libasound2-dev libx11-dev
+  libsdl2-dev libmpg123-dev libasound2-dev libx11-dev libxext-dev
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -62,9 +62,14 @@ void SoftwareDevice::Record(const RasterOp& op) {
     if (recorded.texture != nullptr) const_cast<SoftwareTexture*>(recorded.texture)->AddRef();
 }
 
+// Starts at the last operation that hides everything under it in `clip`
+// (there, the background hides the clear): pixels are written once, not
+// once per layer.
 void SoftwareDevice::Rasterise(const FrameOps& frame, const PixelRect& clip) {
     const SoftwareBackBuffer target = BackBuffer();
-    for (int i = 0; i < frame.count; ++i) RasteriseOp(frame.ops[i], clip, target, columnScratch_.data());
+    int first = frame.count - 1;
+    while (first > 0 && !HidesWhatIsBelow(frame.ops[first], clip)) --first;
+    for (int i = std::max(first, 0); i < frame.count; ++i) RasteriseOp(frame.ops[i], clip, target, columnScratch_.data());
 }
 
 void SoftwareDevice::Resolve() {
@@ -146,7 +151,7 @@ void SoftwareDevice::AddChangedRows(const PixelRect& rect) {
     for (int y = rect.top; y < rect.bottom; ++y) {
         const size_t rowStart = static_cast<size_t>(y) * width_;
         const uint32_t* now = backBuffer_.data() + rowStart;
-        uint32_t* shown = presentedFrame_.data() + rowStart;
+        const uint32_t* shown = presentedFrame_.data() + rowStart;
         if (std::memcmp(now + rect.left, shown + rect.left, spanBytes) == 0) {
             if (!RectIsEmpty(band)) AddPresented(band);
             band = PixelRect{0, 0, 0, 0};
@@ -156,11 +161,23 @@ void SoftwareDevice::AddChangedRows(const PixelRect& rect) {
         while (now[first] == shown[first]) ++first;
         int last = rect.right - 1;
         while (now[last] == shown[last]) --last;
-        std::copy(now + first, now + last + 1, shown + first);
         band = RectIsEmpty(band) ? PixelRect{first, y, last + 1, y + 1}
                                  : PixelRect{std::min(band.left, first), band.top, std::max(band.right, last + 1), y + 1};
     }
     if (!RectIsEmpty(band)) AddPresented(band);
+}
+
+// Pixels outside the rectangles are the same in both already.
+void SoftwareDevice::CopyPresentedRects() {
+    for (int i = 0; i < presentedCount_; ++i) {
+        const PixelRect& rect = presented_[i];
+        for (int y = rect.top; y < rect.bottom; ++y) {
+            const size_t rowStart = static_cast<size_t>(y) * width_;
+            std::copy(backBuffer_.begin() + static_cast<ptrdiff_t>(rowStart + rect.left),
+                      backBuffer_.begin() + static_cast<ptrdiff_t>(rowStart + rect.right),
+                      presentedFrame_.begin() + static_cast<ptrdiff_t>(rowStart + rect.left));
+        }
+    }
 }
 
 // Called by the paint handler. The whole back buffer always goes to the
@@ -170,7 +187,6 @@ HRESULT SoftwareDevice::Present(const RECT*, const RECT*, HWND, const RGNDATA*) 
     Resolve();
     presentedCount_ = 0;
     if (!presentedKnown_) {
-        std::copy(backBuffer_.begin(), backBuffer_.end(), presentedFrame_.begin());
         presentedKnown_ = true;
         AddPresented(PixelRect{0, 0, width_, height_});
     } else {
@@ -178,6 +194,8 @@ HRESULT SoftwareDevice::Present(const RECT*, const RECT*, HWND, const RGNDATA*) 
     }
     unpresented_.Clear();
     HostPresent(backBuffer_.data(), width_, height_, width_, presented_, presentedCount_);
+    // Once the frame is on its way: the copy is not what the screen waits for.
+    CopyPresentedRects();
     return D3D_OK;
 }
 

@@ -63,8 +63,10 @@ class SoftwareDevice final : public IDirect3DDevice9 {
     void ReleasePending();
     static void ReleaseTextures(FrameOps* frame);
     // Adds the bands of rows inside `rect` that differ from the presented
-    // frame to presented_, and brings the presented frame up to date there.
+    // frame to presented_.
     void AddChangedRows(const PixelRect& rect);
+    // Brings the presented frame up to date in presented_'s rectangles.
+    void CopyPresentedRects();
     void AddPresented(const PixelRect& rect);
 
     ULONG references_ = 1;

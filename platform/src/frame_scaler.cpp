@@ -14,21 +14,54 @@ int FloorDivide(int value, int divisor) {
     return (value % divisor != 0 && (value < 0) != (divisor < 0)) ? quotient - 1 : quotient;
 }
 
-// One frame row's pixels [firstColumn, endColumn) into screen row `out`,
-// which holds screen columns [left, right).
-void ScaleRow(const uint32_t* frameRow, int firstColumn, int endColumn, const FramePlacement& placement, int left,
-              int right, uint32_t alphaBits, uint32_t* out) {
-    if (placement.scale == 1) {
-        const uint32_t* in = frameRow + (left - placement.x);
-        for (int i = 0; i < right - left; ++i) out[i] = in[i] | alphaBits;
+// Each of `count` frame pixels as kScale screen pixels; the factor known at
+// compile time lets the compiler vectorise the repeat.
+template <int kScale>
+void RepeatPixels(const uint32_t* in, int count, uint32_t alphaBits, uint32_t* out) {
+    for (int i = 0; i < count; ++i) {
+        const uint32_t pixel = in[i] | alphaBits;
+        for (int k = 0; k < kScale; ++k) out[i * kScale + k] = pixel;
+    }
+}
+
+void RepeatPixels(const uint32_t* in, int count, int scale, uint32_t alphaBits, uint32_t* out) {
+    switch (scale) {
+    case 1:
+        RepeatPixels<1>(in, count, alphaBits, out);
+        return;
+    case 2:
+        RepeatPixels<2>(in, count, alphaBits, out);
+        return;
+    case 3:
+        RepeatPixels<3>(in, count, alphaBits, out);
+        return;
+    case 4:
+        RepeatPixels<4>(in, count, alphaBits, out);
+        return;
+    default:
+        for (int i = 0; i < count; ++i) std::fill(out + i * scale, out + (i + 1) * scale, in[i] | alphaBits);
         return;
     }
-    for (int column = firstColumn; column < endColumn; ++column) {
-        const uint32_t pixel = frameRow[column] | alphaBits;
-        const int blockLeft = std::max(left, placement.x + column * placement.scale);
-        const int blockRight = std::min(right, placement.x + (column + 1) * placement.scale);
-        std::fill(out + (blockLeft - left), out + (blockRight - left), pixel);
-    }
+}
+
+// One frame row's pixels [firstColumn, endColumn) into screen row `out`,
+// which holds screen columns [left, right): whole blocks in one run, a block
+// cut by the screen's edge (only when the frame is wider than the screen, at
+// scale 1, or by hand-made placements) on its own.
+void ScaleRow(const uint32_t* frameRow, int firstColumn, int endColumn, const FramePlacement& placement, int left,
+              int right, uint32_t alphaBits, uint32_t* out) {
+    const int scale = placement.scale;
+    int column = firstColumn;
+    int end = endColumn;
+    const auto writeBlock = [&](int c) {
+        const int blockLeft = std::max(left, placement.x + c * scale);
+        const int blockRight = std::min(right, placement.x + (c + 1) * scale);
+        std::fill(out + (blockLeft - left), out + (blockRight - left), frameRow[c] | alphaBits);
+    };
+    if (column < end && placement.x + column * scale < left) writeBlock(column++);
+    if (column < end && placement.x + end * scale > right) writeBlock(--end);
+    if (column < end)
+        RepeatPixels(frameRow + column, end - column, scale, alphaBits, out + (placement.x + column * scale - left));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // SDL host meanwhile. Shared by the SDL host and the benchmarks'
 // display-less host.
 #include <poll.h>
+#include <sys/prctl.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -15,6 +16,10 @@ namespace {
 
 constexpr int64_t kNanosecondsPerMillisecond = 1000000;
 constexpr int64_t kNanosecondsPerSecond = 1000000000;
+// The least timer slack the kernel takes: by default a sleep may end up to
+// 50 us after its deadline, so that timers can be served together; a frame
+// waits for the end of each 1 ms sleep.
+constexpr unsigned long kLeastTimerSlackNs = 1;
 
 // Written and read on the game's one thread.
 int g_watched = -1;
@@ -37,12 +42,12 @@ void SleepUntil(int64_t wakeNs) {
     }
 }
 
-// Waits on the watched descriptor until wakeNs; input does not cut the sleep
-// short (Sleep keeps its length), it is only noted.
-SleepVerdict SleepWatching(int64_t wakeNs) {
+// Waits on the watched descriptor until wakeNs (nowNs: the time read just
+// before); input does not cut the sleep short (Sleep keeps its length), it is
+// only noted.
+SleepVerdict SleepWatching(int64_t nowNs, int64_t wakeNs) {
     pollfd watched{g_watched, POLLIN, 0};
-    for (;;) {
-        const int64_t left = wakeNs - MonotonicNanoseconds();
+    for (int64_t left = wakeNs - nowNs;; left = wakeNs - MonotonicNanoseconds()) {
         if (left <= 0) return SleepVerdict::NoInput;
         const timespec timeout = ToTimespec(left);
         const int ready = ppoll(&watched, 1, &timeout, nullptr);
@@ -78,11 +83,14 @@ uint32_t HostMilliseconds() {
 // moves on, so the frame loop sees a due frame within a tick, not a tick plus
 // the sleep.
 void HostSleep(uint32_t milliseconds) {
-    const int64_t nowMs = MonotonicNanoseconds() / kNanosecondsPerMillisecond;
-    const int64_t wakeNs = (nowMs + milliseconds) * kNanosecondsPerMillisecond;
+    // Slack is the calling thread's own; the game sleeps on its one thread.
+    static const bool slackTightened = prctl(PR_SET_TIMERSLACK, kLeastTimerSlackNs) == 0;
+    static_cast<void>(slackTightened);
+    const int64_t nowNs = MonotonicNanoseconds();
+    const int64_t wakeNs = (nowNs / kNanosecondsPerMillisecond + milliseconds) * kNanosecondsPerMillisecond;
     if (g_watched < 0) {
         SleepUntil(wakeNs);
         return;
     }
-    g_lastSleep = SleepWatching(wakeNs);
+    g_lastSleep = SleepWatching(nowNs, wakeNs);
 }

@@ -1,11 +1,13 @@
 // The host under the Win32 and Direct3D 9 stand-ins, over SDL2: one
 // borderless window taken full screen, frames scaled in our own code into
-// the window's own surface (no renderer, so no GPU, real or emulated), only
+// the window's own pixels (no renderer, so no GPU, real or emulated), only
 // their changed parts uploaded; keyboard events and state. The clock and
 // sleeps are in host_clock.cpp, the X11 connection's care in
-// x11_connection.cpp.
+// x11_connection.cpp, the window's pixels shared with the X server in
+// x11_window_image.cpp.
 #include <SDL.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 
@@ -15,6 +17,7 @@
 #include "platform/present_observer.h"
 #include "sdl_virtual_keys.h"
 #include "x11_connection.h"
+#include "x11_window_image.h"
 
 namespace {
 
@@ -35,17 +38,21 @@ struct SdlHost {
     int frameWidth = 0;
     int frameHeight = 0;
     bool displayOpen = false;
-    // The window's surface as last painted whole, and where the frame sits
-    // on it. A new surface (SDL remakes it when the window changes size) or
-    // an exposed window is painted whole again: border and frame.
-    SDL_Surface* surface = nullptr;
-    int surfaceWidth = 0;
-    int surfaceHeight = 0;
+    // Where frames are scaled to: the window image shared with the X server
+    // while one can be made, otherwise SDL's window surface. Either is
+    // painted whole (border and frame) when it is new or its window was
+    // exposed; `screen` is its size as last painted whole, `placement` where
+    // the frame sits on it.
+    bool useWindowImage = true;
+    ScreenPixels screen{};
     FramePlacement placement{1, 0, 0};
     bool repaintWhole = true;
-    // Frames are scaled straight into the surface when it holds 32-bit
-    // XRGB or ARGB pixels; otherwise into this copy, which SDL converts.
+    // The SDL surface last painted whole. Frames are scaled straight into it
+    // when it holds 32-bit XRGB or ARGB pixels; otherwise into the staging
+    // copy, which SDL converts.
+    SDL_Surface* surface = nullptr;
     SDL_Surface* staging = nullptr;
+    PixelRect written[kMaxUploadRects];
     SDL_Rect uploads[kMaxUploadRects];
     // Whether SDL's own queue may hold events: not once HostPollEvent has
     // drained it, until the next pump (the events other threads may post,
@@ -144,46 +151,124 @@ ScreenPixels ScreenOf(SDL_Surface* surface) {
 
 SDL_Rect ToSdlRect(const PixelRect& r) { return SDL_Rect{r.left, r.top, r.right - r.left, r.bottom - r.top}; }
 
-// Scales the frame rectangles into the window surface (through the staging
-// copy when the surface is of another format); returns the screen
-// rectangles written, at most kMaxUploadRects.
-int ScaleIntoSurface(SDL_Surface* surface, const uint32_t* pixels, int pitch, const PixelRect* rects, int count) {
-    const bool direct = g_host.staging == nullptr;
-    const ScreenPixels screen = ScreenOf(direct ? surface : g_host.staging);
-    int uploads = 0;
+// Scales the frame rectangles into the screen; returns the screen
+// rectangles written (in g_host.written), at most kMaxUploadRects.
+int ScaleIntoScreen(const uint32_t* pixels, int pitch, const PixelRect* rects, int count) {
+    int made = 0;
     for (int i = 0; i < count; ++i) {
-        const PixelRect written = ScaleFrameRect(pixels, pitch, rects[i], g_host.placement, screen);
+        const PixelRect written = ScaleFrameRect(pixels, pitch, rects[i], g_host.placement, g_host.screen);
         if (RectIsEmpty(written)) continue;
-        SDL_Rect rect = ToSdlRect(written);
-        if (!direct) SDL_BlitSurface(g_host.staging, &rect, surface, &rect);
-        if (uploads < kMaxUploadRects) {
-            g_host.uploads[uploads++] = rect;
+        if (made < kMaxUploadRects) {
+            g_host.written[made++] = written;
         } else {
-            SDL_UnionRect(&g_host.uploads[uploads - 1], &rect, &g_host.uploads[uploads - 1]);
+            g_host.written[made - 1] = UniteRects(g_host.written[made - 1], written);
         }
     }
-    return uploads;
+    return made;
 }
 
-// A new or exposed surface: black everywhere, then the whole frame.
-void PaintWhole(SDL_Surface* surface, const uint32_t* pixels, int pitch) {
-    if (g_host.surface != surface || surface->w != g_host.surfaceWidth || surface->h != g_host.surfaceHeight) {
+void ClearScreen() {
+    for (int y = 0; y < g_host.screen.height; ++y) {
+        uint32_t* row = g_host.screen.pixels + static_cast<size_t>(y) * g_host.screen.pitch;
+        std::fill(row, row + g_host.screen.width, g_host.screen.alphaBits);
+    }
+}
+
+// The window image, new or exposed: black everywhere, then the whole frame.
+// False when no image can be had; the host then keeps to SDL's surface.
+bool PaintWholeImage(int width, int height, const uint32_t* pixels, int pitch) {
+    if (width != g_host.screen.width || height != g_host.screen.height || g_host.screen.pixels == nullptr) {
+        if (!MakeWindowImage(width, height, &g_host.screen)) return false;
+        g_host.placement = PlaceFrame(width, height, g_host.frameWidth, g_host.frameHeight);
+    }
+    AwaitWindowImageRead();
+    ClearScreen();
+    const PixelRect whole{0, 0, g_host.frameWidth, g_host.frameHeight};
+    ScaleIntoScreen(pixels, pitch, &whole, 1);
+    const PixelRect screen{0, 0, width, height};
+    UploadWindowImage(&screen, 1);
+    g_host.repaintWhole = false;
+    return true;
+}
+
+// The frame's changed rectangles into the window image, and only them sent.
+void PresentIntoImage(const uint32_t* pixels, int pitch, const PixelRect* changed, int changedCount) {
+    AwaitWindowImageRead();
+    const int uploads = ScaleIntoScreen(pixels, pitch, changed, changedCount);
+    UploadWindowImage(g_host.written, uploads);
+}
+
+// Copies the screen rectangles just written from the staging copy into the
+// surface, when there is one, and uploads them.
+void UploadSurfaceRects(SDL_Surface* surface, int count) {
+    for (int i = 0; i < count; ++i) {
+        g_host.uploads[i] = ToSdlRect(g_host.written[i]);
+        if (g_host.staging != nullptr) SDL_BlitSurface(g_host.staging, &g_host.uploads[i], surface, &g_host.uploads[i]);
+    }
+    if (count > 0) SDL_UpdateWindowSurfaceRects(g_host.window, g_host.uploads, count);
+}
+
+// A new or exposed SDL surface: black everywhere, then the whole frame.
+void PaintWholeSurface(SDL_Surface* surface, const uint32_t* pixels, int pitch) {
+    if (g_host.surface != surface || surface->w != g_host.screen.width || surface->h != g_host.screen.height) {
         if (g_host.staging != nullptr) SDL_FreeSurface(g_host.staging);
         g_host.staging = DirectlyWritable(surface) ? nullptr
                                                    : SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32,
                                                                                     SDL_PIXELFORMAT_RGB888);
         g_host.surface = surface;
-        g_host.surfaceWidth = surface->w;
-        g_host.surfaceHeight = surface->h;
+        g_host.screen = ScreenPixels{};
+        if (DirectlyWritable(surface)) g_host.screen = ScreenOf(surface);
+        if (g_host.staging != nullptr) g_host.screen = ScreenOf(g_host.staging);
+        g_host.screen.width = surface->w;
+        g_host.screen.height = surface->h;
         g_host.placement = PlaceFrame(surface->w, surface->h, g_host.frameWidth, g_host.frameHeight);
     }
-    if (!DirectlyWritable(surface) && g_host.staging == nullptr) return;
+    if (g_host.screen.pixels == nullptr) return;
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     if (g_host.staging != nullptr) SDL_FillRect(g_host.staging, nullptr, 0);
     const PixelRect whole{0, 0, g_host.frameWidth, g_host.frameHeight};
-    ScaleIntoSurface(surface, pixels, pitch, &whole, 1);
+    ScaleIntoScreen(pixels, pitch, &whole, 1);
+    if (g_host.staging != nullptr) SDL_BlitSurface(g_host.staging, nullptr, surface, nullptr);
     SDL_UpdateWindowSurface(g_host.window);
     g_host.repaintWhole = false;
+}
+
+void PresentIntoSurface(const uint32_t* pixels, int pitch, const PixelRect* changed, int changedCount) {
+    // SDL remakes the surface after the window changed size (as when the
+    // screen was taken); otherwise this returns the same one.
+    SDL_Surface* surface = SDL_GetWindowSurface(g_host.window);
+    if (surface == nullptr) return;
+    if (g_host.repaintWhole || surface != g_host.surface || surface->w != g_host.screen.width ||
+        surface->h != g_host.screen.height) {
+        PaintWholeSurface(surface, pixels, pitch);
+    } else if (changedCount > 0 && g_host.screen.pixels != nullptr) {
+        UploadSurfaceRects(surface, ScaleIntoScreen(pixels, pitch, changed, changedCount));
+    }
+}
+
+// From now on frames go through SDL's window surface.
+void FallBackToWindowSurface() {
+    g_host.useWindowImage = false;
+    g_host.screen = ScreenPixels{};
+    // The frame is made in software: a texture-backed surface would only
+    // add a copy, and on a machine without a GPU an emulated one.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+}
+
+// The window image at the window's size as it is now, or else SDL's window
+// surface; the first present paints it whole, remade if the window has
+// changed size by then (a window manager answers the full-screen request in
+// its own time).
+bool OpenScreen() {
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(g_host.window, &width, &height);
+    if (MakeWindowImage(width, height, &g_host.screen)) {
+        g_host.placement = PlaceFrame(width, height, g_host.frameWidth, g_host.frameHeight);
+        return true;
+    }
+    FallBackToWindowSurface();
+    return SDL_GetWindowSurface(g_host.window) != nullptr;
 }
 
 bool ReportCloseRequest(HostEvent* event) {
@@ -220,12 +305,9 @@ bool HostOpenDisplay(int width, int height) {
     if (g_host.displayOpen) return width == g_host.frameWidth && height == g_host.frameHeight;
     if (g_host.window == nullptr && !HostCreateWindow(0, 0, width, height)) return false;
     if (!TakeScreen(width, height)) return false;
-    // The frame is made in software: a texture-backed surface would only
-    // add a copy, and on a machine without a GPU an emulated one.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_GetWindowSurface(g_host.window) == nullptr) return false;
     g_host.frameWidth = width;
     g_host.frameHeight = height;
+    if (!OpenScreen()) return false;
     g_host.displayOpen = true;
     return true;
 }
@@ -233,17 +315,17 @@ bool HostOpenDisplay(int width, int height) {
 void HostPresent(const uint32_t* pixels, int width, int height, int pitch, const PixelRect* changed,
                  int changedCount) {
     if (!g_host.displayOpen || width != g_host.frameWidth || height != g_host.frameHeight) return;
-    // SDL remakes the surface after the window changed size (as when the
-    // screen was taken); otherwise this returns the same one.
-    SDL_Surface* surface = SDL_GetWindowSurface(g_host.window);
-    if (surface == nullptr) return;
-    if (g_host.repaintWhole || surface != g_host.surface || surface->w != g_host.surfaceWidth ||
-        surface->h != g_host.surfaceHeight) {
-        PaintWhole(surface, pixels, pitch);
-    } else if (changedCount > 0) {
-        const int uploads = ScaleIntoSurface(surface, pixels, pitch, changed, changedCount);
-        if (uploads > 0) SDL_UpdateWindowSurfaceRects(g_host.window, g_host.uploads, uploads);
+    if (g_host.useWindowImage) {
+        int windowWidth = 0;
+        int windowHeight = 0;
+        SDL_GetWindowSize(g_host.window, &windowWidth, &windowHeight);
+        if (!g_host.repaintWhole && windowWidth == g_host.screen.width && windowHeight == g_host.screen.height) {
+            if (changedCount > 0) PresentIntoImage(pixels, pitch, changed, changedCount);
+        } else if (!PaintWholeImage(windowWidth, windowHeight, pixels, pitch)) {
+            FallBackToWindowSurface();
+        }
     }
+    if (!g_host.useWindowImage) PresentIntoSurface(pixels, pitch, changed, changedCount);
     NoteDisplayTraffic();
     HostFramePresented();
 }

@@ -169,6 +169,12 @@ bool SameRasterOp(const RasterOp& a, const RasterOp& b) {
            a.scaleX == b.scaleX && a.scaleY == b.scaleY && a.left == b.left && a.top == b.top;
 }
 
+bool HidesWhatIsBelow(const RasterOp& op, const PixelRect& clip) {
+    const bool overwrites = op.write == RasterWrite::Fill || op.write == RasterWrite::Copy ||
+                            (op.write == RasterWrite::Modulate && !op.blend);
+    return overwrites && SameRect(IntersectRects(op.area, clip), clip);
+}
+
 void RasteriseOp(const RasterOp& op, const PixelRect& clip, const SoftwareBackBuffer& target, int* columnScratch) {
     const PixelRect area = IntersectRects(op.area, clip);
     if (RectIsEmpty(area)) return;

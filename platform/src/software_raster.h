@@ -53,6 +53,11 @@ struct RasterOp {
 // texels (the texture pointer itself is not compared: only the version).
 bool SameRasterOp(const RasterOp& a, const RasterOp& b);
 
+// Whether `op` writes every pixel of `clip` without reading what is there
+// (a fill, or a sprite copied rather than blended, whose area holds `clip`):
+// whatever was drawn before it there cannot show.
+bool HidesWhatIsBelow(const RasterOp& op, const PixelRect& clip);
+
 // Rasterises the part of `op` inside `clip` into `target`. Every pixel gets
 // the value that rasterising the whole operation would give it. `columnScratch`
 // holds at least target.width ints (used for scaled sprites).

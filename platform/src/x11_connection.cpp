@@ -3,6 +3,7 @@
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XShm.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -21,6 +22,11 @@ Window g_window = 0;
 // Whether Xlib may hold events it read without being asked to (as while
 // waiting for a reply); cleared once its queue is seen empty.
 bool g_xlibMayHoldEvents = true;
+// The event type of the server's answer to a window-image upload (-1: the
+// connection has no shared memory), and the request whose answer is due.
+int g_uploadAnswerType = -1;
+bool g_answerDue = false;
+unsigned long g_answerDueTo = 0;
 
 // Called by Xlib on the thread that found the connection gone. Only
 // async-signal-safe calls: the process may be anywhere inside Xlib or SDL.
@@ -40,18 +46,48 @@ bool AttachDisplayConnection(SDL_Window* window) {
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
     g_display = info.info.x11.display;
     g_window = info.info.x11.window;
+    if (XShmQueryExtension(g_display)) g_uploadAnswerType = XShmGetEventBase(g_display) + ShmCompletion;
     WatchDuringSleeps(ConnectionNumber(g_display));
     return true;
 }
 
+_XDisplay* AttachedDisplay() { return g_display; }
+unsigned long AttachedWindow() { return g_window; }
+
 void NoteDisplayTraffic() { g_xlibMayHoldEvents = true; }
 
-bool DisplayHasInput() {
-    if (g_display == nullptr) return true;
-    if (g_xlibMayHoldEvents) {
-        if (XEventsQueued(g_display, QueuedAlready) > 0) return true;
-        g_xlibMayHoldEvents = false;
+void ExpectAnswerTo(unsigned long request) {
+    g_answerDue = true;
+    g_answerDueTo = request;
+    WatchDuringSleeps(-1);
+}
+
+namespace {
+
+// Once Xlib has read the due answer (or anything sent after it), sleeps
+// watch the connection again.
+void NoteAnswerRead() {
+    if (!g_answerDue || static_cast<long>(LastKnownRequestProcessed(g_display) - g_answerDueTo) < 0) return;
+    g_answerDue = false;
+    WatchDuringSleeps(ConnectionNumber(g_display));
+}
+
+// Reads what the socket holds into Xlib's queue (a lost connection ends the
+// process here) and takes the answers to uploads off its head: SDL has no
+// use for them, and an event pump for them alone would cost a dozen system
+// calls. Whether other events are left.
+bool ReadPastUploadAnswers() {
+    XEventsQueued(g_display, QueuedAfterReading);
+    XEvent event;
+    while (XEventsQueued(g_display, QueuedAlready) > 0) {
+        XPeekEvent(g_display, &event);
+        if (event.type != g_uploadAnswerType) return true;
+        XNextEvent(g_display, &event);
     }
+    return false;
+}
+
+bool SocketMayHaveInput() {
     switch (TakeLastSleepVerdict()) {
     case SleepVerdict::Input:
         return true;
@@ -62,6 +98,23 @@ bool DisplayHasInput() {
     }
     pollfd socket{ConnectionNumber(g_display), POLLIN, 0};
     return poll(&socket, 1, 0) > 0;
+}
+
+}  // namespace
+
+bool DisplayHasInput() {
+    if (g_display == nullptr) return true;
+    NoteAnswerRead();
+    bool waiting = false;
+    if (g_xlibMayHoldEvents) {
+        waiting = XEventsQueued(g_display, QueuedAlready) > 0;
+        g_xlibMayHoldEvents = waiting;
+    }
+    if (!waiting && !SocketMayHaveInput()) return false;
+    const bool events = ReadPastUploadAnswers();
+    NoteAnswerRead();
+    g_xlibMayHoldEvents = events;
+    return events;
 }
 
 namespace {

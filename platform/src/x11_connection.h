@@ -21,12 +21,25 @@ bool AttachDisplayConnection(SDL_Window* window);
 // a pump): Xlib may have read events meanwhile.
 void NoteDisplayTraffic();
 
-// Called before each event pump: whether the connection has input that Xlib
-// already read or that waits on its socket (a lost connection counts as
-// input: reading it ends the process). Right after a sleep, what the sleep
-// saw on the socket answers, without a system call. True when not attached,
-// so that other drivers are pumped every time.
+// Called by the window image after an upload, whose answer (a completion
+// event) comes a fraction of a millisecond later: until Xlib has read it,
+// sleeps do not watch the connection, which the answer would only wake
+// early; DisplayHasInput then asks the socket itself.
+void ExpectAnswerTo(unsigned long request);
+
+// Called before each event pump: whether the connection has events that
+// Xlib already read or that wait on its socket, other than answers to
+// uploads, which are read and dropped here (a lost connection ends the
+// process while reading). Right after a watched sleep, what the sleep saw on
+// the socket answers, without a system call. True when not attached, so that
+// other drivers are pumped every time.
 bool DisplayHasInput();
+
+// The connection and the game window once attached (null and 0 before), for
+// the window image. Xlib's own types, named without its header.
+struct _XDisplay;
+_XDisplay* AttachedDisplay();
+unsigned long AttachedWindow();
 
 // Called by the SDL host after taking the screen: without a window manager
 // a full-screen request changes nothing, so then the window is moved and

@@ -244,10 +244,11 @@ def black_around(picture, scale, x, y):
                for x0, y0, x1, y1 in ((0, 0, w, y), (0, bottom, w, h), (0, y, x, bottom), (right, y, w, bottom)))
 
 
-def check_scaled(exe, width, height, window_manager):
+def check_scaled(exe, width, height, window_manager, server_args=()):
     frames = reference_frames(exe)
     scale, x, y = expected_placement(width, height)
-    with running_game(exe, screen_size=(width, height), window_manager=window_manager) as game:
+    with running_game(exe, screen_size=(width, height), window_manager=window_manager,
+                      server_args=server_args) as game:
         game.focus()
         # Each capture is one moment; one showing half of a background swap
         # matches neither frame, so a few are allowed.
@@ -275,6 +276,12 @@ def case_scaled_1920x1080_openbox(exe):
 
 def case_scaled_1920x1080_bare(exe):
     check_scaled(exe, 1920, 1080, False)
+
+
+def case_scaled_1920x1080_no_shared_memory(exe):
+    """A display that cannot share memory with the game (as a remote one):
+    frames go through SDL's window surface instead."""
+    check_scaled(exe, 1920, 1080, True, server_args=("-extension", "MIT-SHM"))
 
 
 CASES = {name[len("case_"):].replace("_", "-"): fn for name, fn in globals().items() if name.startswith("case_")}

@@ -156,6 +156,63 @@ TEST_F(FrameDamageTest, AFrameOfMoreOperationsThanTheDeviceHoldsStillComesOutWho
     EXPECT_EQ(fake_host::LastPresentedFrame(), whole);
 }
 
+// Drawn again only where it changed, a frame still comes out as drawn whole,
+// whatever lies over or under the change: an opaque sprite (which hides the
+// clear and anything before it there), a translucent one moving over it,
+// under it and half off it, a sprite moving under the translucent one, and
+// tinted copies of the opaque one.
+TEST_F(FrameDamageTest, AChangedAreaComesOutAsTheWholeFrameWhateverCoversIt) {
+    constexpr int kCover = 48;
+    constexpr int kCoverAt = 100;
+    MakeTexture(kCover, kCover, D3DFMT_X8R8G8B8, std::vector<uint32_t>(kCover * kCover, 0x00A0B0C0u));  // [2]
+    constexpr int kTranslucent = 2 * kTextureSide;
+    std::vector<uint32_t> translucent(kTranslucent * kTranslucent, 0x80FF2040u);
+    translucent[kTranslucent + 1] = 0x00000000u;  // one texel left out
+    MakeTexture(kTranslucent, kTranslucent, D3DFMT_A8R8G8B8, translucent);  // [3]
+    struct Layer {
+        int texture;
+        float x, y;
+        D3DCOLOR color;
+    };
+    using Frame = std::vector<Layer>;
+    const float at = kCoverAt;
+    const Frame frames[] = {
+        {{2, at, at, kWhite}, {3, at + 5, at + 5, kWhite}},
+        {{2, at, at, kWhite}, {3, at + 7, at + 6, kWhite}},
+        {{3, at + 7, at + 6, kWhite}, {2, at, at, kWhite}},
+        {{2, at, at, kWhite}, {3, at - 4, at + 20, kWhite}},
+        {{2, at, at, 0x80FFFFFFu}, {3, at - 4, at + 20, kWhite}},
+        {{2, at, at, kWhite}, {0, at + 10, at + 10, kWhite}, {3, at + 6, at + 6, kWhite}},
+        {{2, at, at, kWhite}, {0, at + 11, at + 10, kWhite}, {3, at + 6, at + 6, kWhite}},
+        {{0, at + 10, at + 10, kWhite}, {2, at, at, 0xFF808080u}, {3, at + 12, at + 12, kWhite}},
+        {{0, at + 11, at + 10, kWhite}, {2, at, at, 0xFF808080u}, {3, at + 12, at + 13, kWhite}},
+    };
+    const auto draw = [&](const Frame& frame) {
+        device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF203040u, 1.0f, 0);
+        sprite_->Begin(D3DXSPRITE_ALPHABLEND);
+        for (const Layer& layer : frame) {
+            const D3DXVECTOR3 position(layer.x, layer.y, 0.0f);
+            sprite_->Draw(textures_[layer.texture], nullptr, nullptr, &position, layer.color);
+        }
+        sprite_->End();
+        device_->Present(nullptr, nullptr, nullptr, nullptr);
+    };
+    std::vector<std::vector<uint32_t>> drawnWhole;
+    D3DPRESENT_PARAMETERS params = GameParameters();
+    for (const Frame& frame : frames) {
+        device_->Reset(&params);  // the back buffer taken as lost: drawn and sent whole
+        draw(frame);
+        drawnWhole.push_back(fake_host::LastPresentedFrame());
+    }
+    for (size_t i = 0; i < std::size(frames); ++i) {
+        draw(frames[i]);
+        if (i > 0) {
+            ASSERT_NE(LastChanged(), kWholeFrame) << "frame " << i << " is drawn again only in part";
+        }
+        ASSERT_EQ(fake_host::LastPresentedFrame(), drawnWhole[i]) << "frame " << i;
+    }
+}
+
 TEST(TexelRowDifferenceTest, ASpriteDrawnFromOtherTexelsDamagesOnlyTheRowsWhereTheyDiffer) {
     // Two 8 x 8 textures alike but for texel rows 2 and 5 (one texel each),
     // drawn the same way at (20, 30); then one drawn elsewhere.

@@ -33,12 +33,11 @@ constexpr uint32_t kUntouched = 0xDEADBEEFu;
 // Every screen pixel after scaling `rect` of a small frame whose pixels are
 // all different, against where that pixel's frame pixel is by the placement.
 void ExpectScaledCopy(int frameWidth, int frameHeight, PixelRect rect, int screenWidth, int screenHeight,
-                      uint32_t alphaBits) {
+                      uint32_t alphaBits, const FramePlacement& placement) {
     std::vector<uint32_t> frame;
     for (int i = 0; i < frameWidth * frameHeight; ++i) frame.push_back(0x00010203u * static_cast<uint32_t>(i + 1));
     const int pitch = screenWidth + 3;  // a surface pitch wider than its rows
     std::vector<uint32_t> screen(static_cast<size_t>(pitch) * screenHeight, kUntouched);
-    const FramePlacement placement = PlaceFrame(screenWidth, screenHeight, frameWidth, frameHeight);
     const PixelRect written =
         ScaleFrameRect(frame.data(), frameWidth, rect, placement,
                        ScreenPixels{screen.data(), screenWidth, screenHeight, pitch, alphaBits});
@@ -84,13 +83,23 @@ TEST(ScaleFrameRectTest, EachFramePixelBecomesItsBlockAndNothingOutsideTheRectIs
         {"x1 centred, a corner", 21, 15, {12, 9, 16, 12}, 0},
         {"x2 centred, a middle part", 40, 27, {3, 2, 9, 7}, 0},
         {"x3, whole, opaque alpha", 50, 36, {0, 0, 16, 12}, 0xFF000000u},
+        {"x4, a middle part", 64, 50, {5, 4, 13, 9}, 0},
+        {"x5, whole, opaque alpha", 83, 61, {0, 0, 16, 12}, 0xFF000000u},
         {"smaller screen: the centre, a rect crossing the left edge", 10, 8, {0, 1, 6, 11}, 0},
         {"smaller screen: a rect wholly off it", 10, 8, {0, 0, 2, 2}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ExpectScaledCopy(16, 12, c.rect, c.screenWidth, c.screenHeight, c.alphaBits);
+        ExpectScaledCopy(16, 12, c.rect, c.screenWidth, c.screenHeight, c.alphaBits,
+                         PlaceFrame(c.screenWidth, c.screenHeight, 16, 12));
     }
+}
+
+// A frame scaled up but placed across the screen's edges, so that blocks are
+// cut there on every side.
+TEST(ScaleFrameRectTest, BlocksCutByTheScreensEdgesKeepTheirVisiblePart) {
+    ExpectScaledCopy(16, 12, {0, 0, 16, 12}, 27, 19, 0, FramePlacement{2, -3, -1});
+    ExpectScaledCopy(16, 12, {2, 1, 9, 12}, 20, 14, 0, FramePlacement{3, -5, -4});
 }
 
 }  // namespace

@@ -157,8 +157,9 @@ class Screen:
     WM_READY_SECONDS = 30
     PROBE_SECONDS = 2
 
-    def __init__(self, width=SCREEN_W, height=SCREEN_H, window_manager=False):
+    def __init__(self, width=SCREEN_W, height=SCREEN_H, window_manager=False, server_args=()):
         self.width, self.height = width, height
+        self.server_args = list(server_args)
         self.window_manager = None
         # Display numbers come from this process's id, not from the first
         # free one: a number just freed by a server of a parallel test that
@@ -222,7 +223,7 @@ class Screen:
             # leaves (a probe, a screenshot), and a program connecting during
             # the reset finds no display.
             ["Xvfb", self.display, "-displayfd", str(write_end), "-screen", "0", f"{self.width}x{self.height}x24",
-             "-nolisten", "tcp", "-noreset"],
+             "-nolisten", "tcp", "-noreset"] + self.server_args,
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         reported = b""
@@ -517,9 +518,9 @@ class WineProgram(Program):
 
 
 @contextlib.contextmanager
-def running_game(executable, screen_size=(SCREEN_W, SCREEN_H), window_manager=False, **kwargs):
+def running_game(executable, screen_size=(SCREEN_W, SCREEN_H), window_manager=False, server_args=(), **kwargs):
     """The Linux program on a screen of its own; both end with the block."""
-    screen = Screen(*screen_size, window_manager=window_manager)
+    screen = Screen(*screen_size, window_manager=window_manager, server_args=server_args)
     game = None
     try:
         game = Game(executable, screen, **kwargs)

@@ -1,0 +1,158 @@
+// The window's pixels in memory shared with the X server, uploaded without
+// waiting.
+#include "x11_window_image.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "x11_connection.h"
+
+namespace {
+
+constexpr int kWordBits = 32;
+constexpr int kRgbDepth = 24;
+constexpr int kArgbDepth = 32;
+constexpr unsigned long kRedMask = 0xFF0000ul;
+constexpr unsigned long kGreenMask = 0x00FF00ul;
+constexpr unsigned long kBlueMask = 0x0000FFul;
+constexpr uint32_t kOpaqueAlphaBits = 0xFF000000u;
+constexpr int kOwnerOnly = 0600;
+
+// The image and its segment, made and used on the game's one thread.
+struct WindowImage {
+    XImage* image = nullptr;
+    XShmSegmentInfo segment{};
+    GC gc = nullptr;
+    // The request number of the last upload, and whether the server may not
+    // have read it yet.
+    unsigned long lastUpload = 0;
+    bool uploadUnread = false;
+};
+
+WindowImage g_image;
+
+// Set while an attach is tried: the server refuses memory it cannot reach
+// (a display on another machine, another user or container). The requests
+// before the attach are synced first, so any error meanwhile is the attach's.
+bool g_attachRefused = false;
+
+int NoteAttachRefused(Display*, XErrorEvent*) {
+    g_attachRefused = true;
+    return 0;
+}
+
+bool LittleEndian() {
+    const uint32_t probe = 1;
+    uint8_t first = 0;
+    std::memcpy(&first, &probe, 1);
+    return first == 1;
+}
+
+// Whether the window's pixels are 0x00RRGGBB (or opaque 0xAARRGGBB) words in
+// this machine's byte order, as the frame is (a DirectColor visual, as Xvfb
+// gives, maps them through its default colour ramps, as SDL's own window
+// surface does).
+bool TakesFrameWords(const XWindowAttributes& window, const XImage& image) {
+    const Visual& visual = *window.visual;
+    return (visual.c_class == TrueColor || visual.c_class == DirectColor) && visual.red_mask == kRedMask && visual.green_mask == kGreenMask &&
+           visual.blue_mask == kBlueMask && (window.depth == kRgbDepth || window.depth == kArgbDepth) &&
+           image.bits_per_pixel == kWordBits && image.byte_order == (LittleEndian() ? LSBFirst : MSBFirst) &&
+           image.bytes_per_line % static_cast<int>(sizeof(uint32_t)) == 0;
+}
+
+void FreeImage(Display* display) {
+    if (g_image.image == nullptr) return;
+    XShmDetach(display, &g_image.segment);
+    XSync(display, False);
+    g_image.image->data = nullptr;  // the segment's, not Xlib's to free
+    XDestroyImage(g_image.image);
+    shmdt(g_image.segment.shmaddr);
+    g_image.image = nullptr;
+    g_image.uploadUnread = false;
+    NoteDisplayTraffic();
+}
+
+// Attaches a new segment to the server; the segment is marked for removal
+// at once, so it goes with the process whichever way it ends.
+bool AttachSegment(Display* display, size_t bytes) {
+    const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | kOwnerOnly);
+    if (id < 0) return false;
+    void* address = shmat(id, nullptr, 0);
+    if (address == reinterpret_cast<void*>(-1)) {
+        shmctl(id, IPC_RMID, nullptr);
+        return false;
+    }
+    g_image.segment.shmid = id;
+    g_image.segment.shmaddr = static_cast<char*>(address);
+    g_image.segment.readOnly = False;
+    XSync(display, False);
+    g_attachRefused = false;
+    const XErrorHandler previous = XSetErrorHandler(NoteAttachRefused);
+    const bool attached = XShmAttach(display, &g_image.segment) != 0;
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    NoteDisplayTraffic();
+    shmctl(id, IPC_RMID, nullptr);
+    if (attached && !g_attachRefused) return true;
+    shmdt(address);
+    return false;
+}
+
+}  // namespace
+
+bool MakeWindowImage(int width, int height, ScreenPixels* screen) {
+    Display* display = AttachedDisplay();
+    if (display == nullptr || width <= 0 || height <= 0 || !XShmQueryExtension(display)) return false;
+    AwaitWindowImageRead();
+    FreeImage(display);
+    XWindowAttributes window{};
+    if (!XGetWindowAttributes(display, AttachedWindow(), &window)) return false;
+    XImage* image = XShmCreateImage(display, window.visual, static_cast<unsigned>(window.depth), ZPixmap, nullptr,
+                                    &g_image.segment, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    if (image == nullptr) return false;
+    if (!TakesFrameWords(window, *image) ||
+        !AttachSegment(display, static_cast<size_t>(image->bytes_per_line) * static_cast<size_t>(height))) {
+        XDestroyImage(image);
+        return false;
+    }
+    image->data = g_image.segment.shmaddr;
+    g_image.image = image;
+    if (g_image.gc == nullptr) g_image.gc = XCreateGC(display, AttachedWindow(), 0, nullptr);
+    *screen = ScreenPixels{reinterpret_cast<uint32_t*>(image->data), width, height,
+                           image->bytes_per_line / static_cast<int>(sizeof(uint32_t)),
+                           window.depth == kArgbDepth ? kOpaqueAlphaBits : 0u};
+    return true;
+}
+
+void AwaitWindowImageRead() {
+    if (!g_image.uploadUnread) return;
+    Display* display = AttachedDisplay();
+    // The server handles requests in order and reads the pixels while it
+    // handles the upload: anything it sent after that (the upload's own
+    // completion event, read before the last event pump) says it is done.
+    if (static_cast<long>(LastKnownRequestProcessed(display) - g_image.lastUpload) < 0) {
+        XSync(display, False);
+        NoteDisplayTraffic();
+    }
+    g_image.uploadUnread = false;
+}
+
+void UploadWindowImage(const PixelRect* rects, int count) {
+    if (g_image.image == nullptr || count <= 0) return;
+    Display* display = AttachedDisplay();
+    for (int i = 0; i < count; ++i) {
+        const PixelRect& r = rects[i];
+        XShmPutImage(display, AttachedWindow(), g_image.gc, g_image.image, r.left, r.top, r.left, r.top,
+                     static_cast<unsigned>(r.right - r.left), static_cast<unsigned>(r.bottom - r.top), True);
+    }
+    g_image.lastUpload = NextRequest(display) - 1;
+    g_image.uploadUnread = true;
+    ExpectAnswerTo(g_image.lastUpload);
+    XFlush(display);
+}
