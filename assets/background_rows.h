@@ -1,5 +1,6 @@
 // The two background frames as data: the palette they share and the fill of
-// every band of image rows. Read by the asset generator and by the tests.
+// every band of image rows. Read by the asset generator, by the tests, and
+// by the screen harness (tests/support/screen.py), which parses this file.
 #pragma once
 
 #include <cstdint>
@@ -93,8 +94,22 @@ constexpr BackgroundBand kBackgroundBands[] = {
 
 enum class BackgroundFrame { A, B };
 
+// The colour of each stripe fill in each frame: the only rows in which the
+// frames differ.
+struct StripeColours {
+    RowFill fill;
+    BackgroundColourIndex frameA;
+    BackgroundColourIndex frameB;
+};
+
+constexpr StripeColours kStripeColours[] = {
+    {RowFill::Stripe, kIndexBlue, kIndexGrey},
+    {RowFill::LightStripe, kIndexLightBlue, kIndexWhite},
+};
+
 // The palette index of a stripe fill in the given frame.
 constexpr uint8_t StripeIndex(RowFill fill, BackgroundFrame frame) {
-    if (fill == RowFill::Stripe) return frame == BackgroundFrame::A ? kIndexBlue : kIndexGrey;
-    return frame == BackgroundFrame::A ? kIndexLightBlue : kIndexWhite;
+    for (const StripeColours& stripe : kStripeColours)
+        if (stripe.fill == fill) return frame == BackgroundFrame::A ? stripe.frameA : stripe.frameB;
+    return kIndexBlack;
 }

@@ -26,7 +26,12 @@ struct SheetColour {
 constexpr bool operator==(SheetColour a, SheetColour b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 constexpr bool operator!=(SheetColour a, SheetColour b) { return !(a == b); }
 
-// Transparent wherever the sheet is drawn; no figure pixel uses it.
+// The colour as one 0x00RRGGBB word, as bitmaps and Direct3D colours hold it.
+constexpr uint32_t PackedRgb(SheetColour c) { return uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b; }
+
+// Transparent wherever the sheet is drawn; no figure pixel uses it. Its only
+// statement: the game's colour key, the generator and the tests take it
+// from here.
 constexpr SheetColour kKeyColour{160, 255, 240};
 constexpr SheetColour kSpareRowWhite{255, 255, 255};
 

@@ -2,10 +2,10 @@
 #include "game_setup.h"
 
 #include <cstdio>
+#include <windows.h>
 
-#include "app/main_window.h"
+#include "app/game_startup.h"
 #include "audio/game_audio.h"
-#include "graphics/graphics_device.h"
 #include "kit_test_controls.h"
 
 namespace {
@@ -13,20 +13,18 @@ namespace {
 constexpr int kDeviceRate = 44100;
 constexpr int kDeviceChannels = 2;
 
-bool Failed(const char* step) {
-    std::fprintf(stderr, "benchmark start-up: %s failed\n", step);
-    return false;
-}
-
 }  // namespace
 
 bool StartGameForBenchmark() {
-    if (!RegisterMainWindowClass()) return Failed("window class");
-    g_hWnd = CreateMainWindow();
-    if (!InitGraphics()) return Failed("graphics");
-    CreateSpriteBatch();
     kit_test::SetDevice(true, kDeviceRate, kDeviceChannels);
-    if (!InitAudio(g_hWnd)) return Failed("audio kit");
-    if (g_landingSound < 0) return Failed("landing sound");
+    int exitCode = 0;
+    if (!StartGame(nullptr, SW_SHOWDEFAULT, &exitCode)) {
+        std::fprintf(stderr, "benchmark start-up failed with exit code %d\n", exitCode);
+        return false;
+    }
+    if (g_landingSound < 0) {
+        std::fprintf(stderr, "benchmark start-up: no landing sound\n");
+        return false;
+    }
     return true;
 }

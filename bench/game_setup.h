@@ -1,7 +1,7 @@
-// Brings the game up in a benchmark process as WinMain would, up to the
-// frame loop: window, graphics, sprite batch, the kit on the capture device
-// with its worker run by hand, and the landing sound.
+// Brings the game up in a benchmark process through the game's own start-up
+// (app/game_startup.h), up to the frame loop, with the kit on the capture
+// device and its worker run by hand.
 #pragma once
 
-// False when any step that WinMain checks fails.
+// False when start-up fails or the landing sound is missing.
 bool StartGameForBenchmark();

@@ -16,8 +16,8 @@ import tempfile
 import threading
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-from harness import Screen  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
+from screen import Screen  # noqa: E402
 
 FRAME_BUDGET_MS = 1000 / 60
 PERIOD_NS = 1e9 / 60

@@ -7,7 +7,7 @@
 #include "graphics/screen_layout.h"
 #include "player/player_state.h"
 
-SpriteRect g_background = {0, 0, 512, 480, 0.0f, 32.0f};
+SpriteRect g_background = kBackgroundAtStart;
 int32_t g_frameCount = 0;
 
 namespace {

@@ -8,6 +8,7 @@
 
 // The background draw; its top-left lands at screen (64, 32).
 extern SpriteRect g_background;
+constexpr SpriteRect kBackgroundAtStart = {0, 0, 512, 480, 0.0f, 32.0f};
 
 // Frames composed so far; selects the background frame. Written by
 // UpdatePlayfield.

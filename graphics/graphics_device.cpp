@@ -2,6 +2,7 @@
 #include "graphics/graphics_device.h"
 
 #include "app/main_window.h"
+#include "assets/sprite_sheet_layout.h"
 #include "graphics/screen_layout.h"
 
 IDirect3D9* g_d3d = nullptr;
@@ -16,10 +17,11 @@ ID3DXSprite* g_sprite = nullptr;
 namespace {
 
 constexpr D3DCOLOR kNoColorKey = 0;
-// The sprite sheet's background, RGB(160, 255, 240), drawn transparent. D3DX
-// compares the key's alpha too and the sheet's texels are opaque, so the key
-// carries alpha 0xFF; with alpha 0 it would match nothing.
-constexpr D3DCOLOR kPlayerColorKey = 0xFFA0FFF0;
+// The sprite sheet's background, drawn transparent. D3DX compares the key's
+// alpha too and the sheet's texels are opaque, so the key carries alpha 0xFF;
+// with alpha 0 it would match nothing.
+constexpr int kOpaqueAlpha = 0xFF;
+constexpr D3DCOLOR kPlayerColorKey = D3DCOLOR_ARGB(kOpaqueAlpha, kKeyColour.r, kKeyColour.g, kKeyColour.b);
 
 void FillPresentParams() {
     g_presentParams = {};

@@ -7,8 +7,8 @@
 
 const int32_t kJumpRise[kJumpRiseFrames] = {-2, 10, 8, 8, 8, 8, 6, 6, 6, 6, 4, 4, 4, 2, 2, 2, 2, 2, 0, 0};
 
-int32_t g_jumpReady = 1;
-int32_t g_jumpPhase = Rise;
+int32_t g_jumpReady = kJumpReadyAtStart;
+int32_t g_jumpPhase = kJumpPhaseAtStart;
 
 namespace {
 

@@ -15,6 +15,10 @@ extern const int32_t kJumpRise[kJumpRiseFrames];
 extern int32_t g_jumpReady;  // 1 when the next UpdateJump starts a new jump
 extern int32_t g_jumpPhase;  // a JumpPhase
 
+// At program start the next jump is a new one.
+constexpr int32_t kJumpReadyAtStart = 1;
+constexpr JumpPhase kJumpPhaseAtStart = Rise;
+
 // One frame of the jump; called by UpdatePlayer in Jump mode, including the
 // frame on which Idle switches to Jump.
 void UpdateJump();

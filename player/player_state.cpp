@@ -5,9 +5,9 @@
 #include "player/player_jump.h"
 #include "player/player_walk.h"
 
-SpriteRect g_player = {kCellStandRight.x, kCellStandRight.y, kCellSize, kCellSize, kPlayerMinX, kPlayerFloorY};
-int32_t g_playerMode = Idle;
-int32_t g_facing = Right;
+SpriteRect g_player = kPlayerAtStart;
+int32_t g_playerMode = kPlayerModeAtStart;
+int32_t g_facing = kFacingAtStart;
 int32_t g_animTick = 0;
 int32_t g_walking = 0;
 

@@ -15,6 +15,13 @@ constexpr float kPlayerMaxX = 448.0f;
 // destY of the player standing on the floor.
 constexpr float kPlayerFloorY = 368.0f;
 
+// At program start the player stands at the left end of the floor, facing
+// right; the tick and the walk start from 0.
+constexpr SpriteRect kPlayerAtStart = {kCellStandRight.x, kCellStandRight.y, kCellSize, kCellSize, kPlayerMinX,
+                                       kPlayerFloorY};
+constexpr PlayerMode kPlayerModeAtStart = Idle;
+constexpr Facing kFacingAtStart = Right;
+
 // Everything below is written by UpdatePlayer and the mode updates it calls,
 // once per frame, and lives for the whole process.
 extern SpriteRect g_player;    // cell shown and position

@@ -1,9 +1,11 @@
-// The floors under the game's CPU on Windows: the game's window and device
-// (made by the game's own start-up) and the game's frame schedule, driven by
-// a loop without the audio kit. "clear" only clears and presents each frame:
-// what Direct3D costs with nothing drawn. "frame" composes and presents the
-// game's own frame: what the drawing adds. The game beyond "frame" is its
-// sound and its message-driven loop.
+// The floors under the game's CPU on Windows: the game brought up by its own
+// start-up, with the kit's capture variant in place of the kit (no device and
+// no threads: nothing sounds, and the system start-up still sets the finest
+// timer period), and the game's frame schedule driven by a loop of its own.
+// "clear" only clears and presents each frame: what Direct3D costs with
+// nothing drawn. "frame" composes and presents the game's own frame: what the
+// drawing adds. The game beyond "frame" is its sound and its message-driven
+// loop.
 //
 // Usage: bare_present_loop SECONDS clear|frame     prints "frames N" and exits
 #include <windows.h>
@@ -14,7 +16,7 @@
 #include <cstring>
 
 #include "app/frame_clock.h"
-#include "app/main_window.h"
+#include "app/game_startup.h"
 #include "graphics/frame_composition.h"
 #include "graphics/graphics_device.h"
 
@@ -44,15 +46,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bare_present_loop SECONDS clear|frame\n");
         return EXIT_FAILURE;
     }
-    // The finest timer period, as the audio kit's start-up sets it for the game.
-    TIMECAPS caps{};
-    if (timeGetDevCaps(&caps, sizeof(caps)) == MMSYSERR_NOERROR) timeBeginPeriod(caps.wPeriodMin);
-
-    g_hInstance = GetModuleHandleA(nullptr);
-    if (!RegisterMainWindowClass()) return EXIT_FAILURE;
-    g_hWnd = CreateMainWindow();
-    if (!InitGraphics()) return EXIT_FAILURE;
-    CreateSpriteBatch();
+    int exitCode = 0;
+    if (!StartGame(GetModuleHandleA(nullptr), SW_SHOWDEFAULT, &exitCode)) return exitCode;
     void (*presentOneFrame)() = clearOnly ? ClearAndPresent : ComposeAndPresent;
 
     const DWORD runMs = static_cast<DWORD>(seconds * kMsPerSecond);

@@ -16,9 +16,10 @@ struct OutputFormat {
     int channels;
 };
 
-// Fills frames * channels samples. Runs on the backend's own thread (the
-// device callback) or on the kit's worker, whichever the backend uses; it
-// takes the kit's lock itself.
+// Fills frames * channels samples, taking the kit's lock itself. Runs on the
+// backend's own thread: SDL's device callback, or the Windows output's refill
+// thread each time the device hands a buffer back (the capture device: the
+// test's thread, when the test pulls).
 using OutputPull = void (*)(int16_t* samples, int frames);
 
 // Opens the device at the format it prefers near `wanted` and stores what it
@@ -26,9 +27,9 @@ using OutputPull = void (*)(int16_t* samples, int frames);
 // is no usable device; the kit then runs without sound.
 bool OutputOpen(const OutputFormat& wanted, OutputFormat* granted, OutputPull pull);
 
-// Called by the kit's worker on every wake-up, without the lock: a backend
-// that pushes buffers (rather than being called back) tops them up here by
-// calling pull. Callback backends do nothing.
+// Called by the kit's worker on every wake-up, without the lock. No backend
+// has work to do here: each is called back by its device or refills on a
+// thread of its own, so every one of them leaves it empty.
 void OutputService();
 
 }  // namespace kit

@@ -13,7 +13,6 @@ typedef DWORD D3DCOLOR;
 #define D3DCOLOR_ARGB(a, r, g, b)                                                           \
     (static_cast<D3DCOLOR>((((a) & 0xFFu) << 24) | (((r) & 0xFFu) << 16) | (((g) & 0xFFu) << 8) | \
                            ((b) & 0xFFu)))
-#define D3DCOLOR_XRGB(r, g, b) D3DCOLOR_ARGB(0xFF, r, g, b)
 
 enum D3DFORMAT {
     D3DFMT_UNKNOWN = 0,
@@ -21,19 +20,18 @@ enum D3DFORMAT {
     D3DFMT_X8R8G8B8 = 22,
 };
 
-enum D3DDEVTYPE { D3DDEVTYPE_HAL = 1, D3DDEVTYPE_REF = 2 };
+enum D3DDEVTYPE { D3DDEVTYPE_HAL = 1 };
 enum D3DMULTISAMPLE_TYPE { D3DMULTISAMPLE_NONE = 0 };
-enum D3DSWAPEFFECT { D3DSWAPEFFECT_DISCARD = 1, D3DSWAPEFFECT_FLIP = 2, D3DSWAPEFFECT_COPY = 3 };
-enum D3DPOOL { D3DPOOL_DEFAULT = 0, D3DPOOL_MANAGED = 1, D3DPOOL_SYSTEMMEM = 2 };
-enum D3DRESOURCETYPE { D3DRTYPE_SURFACE = 1, D3DRTYPE_TEXTURE = 3 };
+enum D3DSWAPEFFECT { D3DSWAPEFFECT_DISCARD = 1 };
+enum D3DPOOL { D3DPOOL_MANAGED = 1 };
+enum D3DRESOURCETYPE { D3DRTYPE_SURFACE = 1 };
 
-enum D3DSAMPLERSTATETYPE { D3DSAMP_MAGFILTER = 5, D3DSAMP_MINFILTER = 6, D3DSAMP_MIPFILTER = 7 };
-enum D3DTEXTUREFILTERTYPE { D3DTEXF_NONE = 0, D3DTEXF_POINT = 1, D3DTEXF_LINEAR = 2 };
+enum D3DSAMPLERSTATETYPE { D3DSAMP_MAGFILTER = 5, D3DSAMP_MINFILTER = 6 };
+enum D3DTEXTUREFILTERTYPE { D3DTEXF_POINT = 1 };
 
 #define D3DCREATE_SOFTWARE_VERTEXPROCESSING 0x00000020u
 #define D3DCREATE_HARDWARE_VERTEXPROCESSING 0x00000040u
 #define D3DPRESENT_INTERVAL_DEFAULT 0x00000000u
-#define D3DPRESENT_INTERVAL_ONE 0x00000001u
 #define D3DCLEAR_TARGET 0x00000001u
 #define D3DLOCK_READONLY 0x00000010u
 
@@ -128,10 +126,6 @@ struct IDirect3D9 : IUnknown {
                                  DWORD behaviorFlags, D3DPRESENT_PARAMETERS* presentParams,
                                  IDirect3DDevice9** device) = 0;
 };
-
-typedef IDirect3D9* LPDIRECT3D9;
-typedef IDirect3DDevice9* LPDIRECT3DDEVICE9;
-typedef IDirect3DTexture9* LPDIRECT3DTEXTURE9;
 
 // Called by the game's graphics start-up; null when the host has no video.
 IDirect3D9* WINAPI Direct3DCreate9(UINT sdkVersion);

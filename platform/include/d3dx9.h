@@ -21,13 +21,9 @@ struct D3DXMATRIX {
     float m[4][4];
 };
 
+// Neither is filled in: the game passes null for both.
 struct D3DXIMAGE_INFO;
-struct PALETTEENTRY {
-    BYTE peRed;
-    BYTE peGreen;
-    BYTE peBlue;
-    BYTE peFlags;
-};
+struct PALETTEENTRY;
 
 // A batch of 2D sprites drawn between Begin and End in call order.
 struct ID3DXSprite : IUnknown {
@@ -43,7 +39,6 @@ struct ID3DXSprite : IUnknown {
     virtual HRESULT OnLostDevice() = 0;
     virtual HRESULT OnResetDevice() = 0;
 };
-typedef ID3DXSprite* LPD3DXSPRITE;
 
 D3DXMATRIX* WINAPI D3DXMatrixScaling(D3DXMATRIX* out, float sx, float sy, float sz);
 

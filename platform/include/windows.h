@@ -8,7 +8,6 @@
 
 #define WINAPI
 #define CALLBACK
-#define APIENTRY
 
 typedef int32_t BOOL;
 typedef int32_t LONG;
@@ -26,7 +25,6 @@ typedef int32_t HRESULT;
 typedef char* LPSTR;
 typedef const char* LPCSTR;
 typedef void* LPVOID;
-typedef const void* LPCVOID;
 
 typedef uint32_t ULONG;
 
@@ -34,9 +32,7 @@ typedef uint32_t ULONG;
 #define FALSE 0
 
 #define S_OK static_cast<HRESULT>(0)
-#define E_FAIL static_cast<HRESULT>(0x80004005u)
 #define E_OUTOFMEMORY static_cast<HRESULT>(0x8007000Eu)
-#define E_INVALIDARG static_cast<HRESULT>(0x80070057u)
 #define SUCCEEDED(hr) (static_cast<HRESULT>(hr) >= 0)
 #define FAILED(hr) (static_cast<HRESULT>(hr) < 0)
 
@@ -95,7 +91,6 @@ struct WNDCLASSEX {
 
 // Integer resource ids travel in place of names, as on Win32.
 #define MAKEINTRESOURCE(id) (reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(static_cast<WORD>(id))))
-#define MAKEINTRESOURCEA MAKEINTRESOURCE
 #define IS_INTRESOURCE(p) ((reinterpret_cast<uintptr_t>(p) >> 16) == 0)
 
 #define RT_BITMAP MAKEINTRESOURCE(2)
@@ -108,7 +103,6 @@ struct WNDCLASSEX {
 #define WS_VISIBLE 0x10000000u
 
 #define SW_SHOWDEFAULT 10
-#define SW_SHOWNORMAL 1
 
 #define SM_CXSCREEN 0
 #define SM_CYSCREEN 1
@@ -128,13 +122,7 @@ struct WNDCLASSEX {
 
 #define VK_ESCAPE 0x1B
 #define VK_LEFT 0x25
-#define VK_UP 0x26
 #define VK_RIGHT 0x27
-#define VK_DOWN 0x28
-
-#define HWND_TOP (static_cast<HWND>(nullptr))
-#define SWP_NOSIZE 0x0001
-#define SWP_NOMOVE 0x0002
 
 // Window classes and windows. Called by the game's start-up.
 ATOM RegisterClassEx(const WNDCLASSEX* windowClass);
@@ -143,7 +131,6 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, 
                     LPVOID createParam);
 BOOL ShowWindow(HWND window, int showCommand);
 BOOL UpdateWindow(HWND window);
-BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL DestroyWindow(HWND window);
 
@@ -172,7 +159,6 @@ HRSRC FindResource(HMODULE module, LPCSTR name, LPCSTR type);
 HGLOBAL LoadResource(HMODULE module, HRSRC resource);
 LPVOID LockResource(HGLOBAL data);
 DWORD SizeofResource(HMODULE module, HRSRC resource);
-#define FindResourceA FindResource
 
 // Entry point that the game defines; the platform's main() calls it.
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);

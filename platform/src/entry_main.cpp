@@ -1,15 +1,4 @@
-// The Linux process entry: hands over to the game's WinMain as Windows would.
-#include <windows.h>
+// The Linux program's main: hands over to the game's WinMain as Windows would.
+#include "platform/entry.h"
 
-namespace {
-
-// Stands for the executable's module; only its identity matters, as nothing
-// looks inside a module handle here.
-char g_moduleIdentity;
-char g_emptyCommandLine[] = "";
-
-}  // namespace
-
-int main(int, char**) {
-    return WinMain(reinterpret_cast<HINSTANCE>(&g_moduleIdentity), nullptr, g_emptyCommandLine, SW_SHOWDEFAULT);
-}
+int main() { return EnterWinMain(); }

@@ -129,12 +129,6 @@ BOOL UpdateWindow(HWND window) {
     return TRUE;
 }
 
-// The host window is placed once at creation; z-order and moves do not
-// matter for one full-screen window.
-BOOL SetWindowPos(HWND window, HWND, int, int, int, int, UINT) {
-    return win32::IsLiveWindow(window) ? TRUE : FALSE;
-}
-
 // Called by the game's window procedure for every message it does not
 // handle. WM_PAINT validates, as the Win32 default does, so a window that
 // leaves painting to it is not painted for ever.

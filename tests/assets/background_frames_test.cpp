@@ -2,7 +2,7 @@
 // picture it has to describe.
 #include <gtest/gtest.h>
 
-#include "asset_bytes.h"
+#include "asset_files.h"
 #include "background_rows.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "asset_bytes.h"
+#include "asset_files.h"
 
 namespace {
 
@@ -30,19 +30,23 @@ TEST_P(BitmapFormatTest, InfoHeaderDescribesAnUncompressedBottomUpImage) {
     const BitmapFormat& format = GetParam();
     const Bytes dib = ReadResourceBytes(format.file);
     ASSERT_EQ(dib.size(), format.resourceBytes);
-    EXPECT_EQ(ReadU32(dib, 0), kInfoHeaderSize);
-    EXPECT_EQ(static_cast<int32_t>(ReadU32(dib, 4)), format.width);
-    EXPECT_EQ(static_cast<int32_t>(ReadU32(dib, 8)), format.height) << "a positive height stores rows bottom-up";
-    EXPECT_EQ(ReadU16(dib, 12), 1) << "planes";
-    EXPECT_EQ(ReadU16(dib, 14), format.bitsPerPixel);
-    EXPECT_EQ(ReadU32(dib, 16), 0u) << "BI_RGB";
-    EXPECT_EQ(ReadU32(dib, 20), format.imageSize);
-    EXPECT_EQ(ReadU32(dib, 24), 0u) << "horizontal resolution";
-    EXPECT_EQ(ReadU32(dib, 28), 0u) << "vertical resolution";
-    EXPECT_EQ(ReadU32(dib, 32), 0u) << "colours used";
-    // Header, full palette and pixel rows account for every byte.
-    const size_t paletteBytes = format.bitsPerPixel <= 8 ? (size_t{4} << format.bitsPerPixel) : 0;
-    EXPECT_EQ(kInfoHeaderSize + paletteBytes + format.imageSize, format.resourceBytes);
+    EXPECT_EQ(Read32(dib, 0), kDibInfoHeaderSize);
+    EXPECT_EQ(static_cast<int32_t>(Read32(dib, 4)), format.width);
+    EXPECT_EQ(static_cast<int32_t>(Read32(dib, 8)), format.height) << "a positive height stores rows bottom-up";
+    EXPECT_EQ(Read16(dib, 12), 1) << "planes";
+    EXPECT_EQ(Read16(dib, 14), format.bitsPerPixel);
+    EXPECT_EQ(Read32(dib, 16), 0u) << "BI_RGB";
+    EXPECT_EQ(Read32(dib, 20), format.imageSize);
+    EXPECT_EQ(Read32(dib, 24), 0u) << "horizontal resolution";
+    EXPECT_EQ(Read32(dib, 28), 0u) << "vertical resolution";
+    EXPECT_EQ(Read32(dib, 32), 0u) << "colours used";
+    // The header's own fields account for every byte: the full palette its
+    // bit count implies, then rows of its width padded to four bytes.
+    const uint16_t bits = Read16(dib, 14);
+    const size_t paletteBytes = bits <= 8 ? (size_t{4} << bits) : 0;
+    const size_t stride = (size_t{Read32(dib, 4)} * bits + 31) / 32 * 4;
+    EXPECT_EQ(Read32(dib, 20), stride * Read32(dib, 8)) << "image size against width, height and bit count";
+    EXPECT_EQ(kDibInfoHeaderSize + paletteBytes + Read32(dib, 20), dib.size());
 }
 
 TEST_P(BitmapFormatTest, FileHeaderPointsAtThePixelsAndCountsTheWholeFile) {
@@ -51,15 +55,15 @@ TEST_P(BitmapFormatTest, FileHeaderPointsAtThePixelsAndCountsTheWholeFile) {
     ASSERT_EQ(file.size(), format.resourceBytes + kBmpFileHeaderSize);
     EXPECT_EQ(file[0], 'B');
     EXPECT_EQ(file[1], 'M');
-    EXPECT_EQ(ReadU32(file, 2), file.size());
-    EXPECT_EQ(ReadU32(file, 6), 0u) << "reserved";
-    EXPECT_EQ(ReadU32(file, 10), file.size() - format.imageSize);
+    EXPECT_EQ(Read32(file, 2), file.size());
+    EXPECT_EQ(Read32(file, 6), 0u) << "reserved";
+    EXPECT_EQ(Read32(file, 10), file.size() - format.imageSize);
 }
 
 TEST_P(BitmapFormatTest, PaletteEntriesEndInAZeroByte) {
     const Bytes dib = ReadResourceBytes(GetParam().file);
     const DibImage image(dib);
-    for (int i = 0; i < image.PaletteEntries(); ++i) EXPECT_EQ(dib[kInfoHeaderSize + 4 * i + 3], 0) << "entry " << i;
+    for (int i = 0; i < image.PaletteEntries(); ++i) EXPECT_EQ(dib[kDibInfoHeaderSize + 4 * i + 3], 0) << "entry " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(EmbeddedBitmaps, BitmapFormatTest, testing::ValuesIn(kBitmaps),
@@ -71,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(EmbeddedBitmaps, BitmapFormatTest, testing::ValuesIn(kB
 TEST(BackgroundPalette, BothFramesShareOnePalette) {
     const Bytes a = ReadResourceBytes("back.bmp");
     const Bytes b = ReadResourceBytes("back2.bmp");
-    constexpr size_t kPaletteEnd = kInfoHeaderSize + 256 * 4;
+    constexpr size_t kPaletteEnd = kDibInfoHeaderSize + 256 * 4;
     EXPECT_TRUE(std::equal(a.begin(), a.begin() + kPaletteEnd, b.begin()));
 }
 

@@ -9,9 +9,10 @@
 #include <cstring>
 #include <string>
 
-#include "asset_bytes.h"
+#include "asset_files.h"
 #include "fake_host.h"
 #include "sprite_cells.h"
+#include "sprite_sheet_layout.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ TEST(EmbeddedResources, EachCarriesTheResourceBytesOfItsFile) {
     }
 }
 
-constexpr D3DCOLOR kPlayerColourKey = 0x00A0FFF0;
+constexpr D3DCOLOR kPlayerColourKey = PackedRgb(kKeyColour);
 
 class SheetTextureTest : public testing::Test {
 protected:
@@ -111,7 +112,7 @@ TEST_F(SheetTextureTest, OnlyTheExactKeyColourIsTransparent) {
         for (int x = 0; x < sheet.Width(); ++x) {
             const Rgb c = sheet.At(x, y);
             const uint32_t expected =
-                c == Rgb{160, 255, 240} ? 0u : 0xFF000000u | uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b;
+                c == Rgb{kKeyColour.r, kKeyColour.g, kKeyColour.b} ? 0u : 0xFF000000u | PackedRgb({c.r, c.g, c.b});
             if (Texel(x, y) != expected) FAIL() << "texel (" << x << ", " << y << ") is " << std::hex << Texel(x, y);
         }
     }

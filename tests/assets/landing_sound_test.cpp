@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "asset_bytes.h"
+#include "asset_files.h"
 
 namespace {
 
@@ -24,17 +24,17 @@ TEST(LandingSound, IsARiffWaveOfTwoChunks) {
     const Bytes& wave = Wave();
     ASSERT_EQ(wave.size(), 5468u);
     EXPECT_EQ(std::string(wave.begin(), wave.begin() + 4), "RIFF");
-    EXPECT_EQ(ReadU32(wave, 4), 5460u);
+    EXPECT_EQ(Read32(wave, 4), 5460u);
     EXPECT_EQ(std::string(wave.begin() + 8, wave.begin() + 16), "WAVEfmt ");
-    EXPECT_EQ(ReadU32(wave, 16), 16u);
-    EXPECT_EQ(ReadU16(wave, 20), 1) << "PCM";
-    EXPECT_EQ(ReadU16(wave, 22), 2) << "channels";
-    EXPECT_EQ(ReadU32(wave, 24), 22050u);
-    EXPECT_EQ(ReadU32(wave, 28), 44100u);
-    EXPECT_EQ(ReadU16(wave, 32), 2) << "block alignment";
-    EXPECT_EQ(ReadU16(wave, 34), 8) << "bits per sample";
+    EXPECT_EQ(Read32(wave, 16), 16u);
+    EXPECT_EQ(Read16(wave, 20), 1) << "PCM";
+    EXPECT_EQ(Read16(wave, 22), 2) << "channels";
+    EXPECT_EQ(Read32(wave, 24), 22050u);
+    EXPECT_EQ(Read32(wave, 28), 44100u);
+    EXPECT_EQ(Read16(wave, 32), 2) << "block alignment";
+    EXPECT_EQ(Read16(wave, 34), 8) << "bits per sample";
     EXPECT_EQ(std::string(wave.begin() + 36, wave.begin() + 40), "data");
-    EXPECT_EQ(ReadU32(wave, 40), 5424u);
+    EXPECT_EQ(Read32(wave, 40), 5424u);
     EXPECT_EQ(kDataOffset + 2 * kFrames, wave.size()) << "nothing after the data";
 }
 

@@ -3,12 +3,11 @@
 
 #include <string>
 
-#include "asset_bytes.h"
+#include "asset_files.h"
 
 TEST(AppManifest, IsOneEmptyAssemblyElementOnTwoLines) {
     const Bytes manifest = ReadGeneratedFile("app.manifest");
-    const std::string expected =
-        "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">\r\n</assembly>";
-    ASSERT_EQ(expected.size(), 86u);
-    EXPECT_EQ(std::string(manifest.begin(), manifest.end()), expected);
+    ASSERT_EQ(manifest.size(), 86u);
+    EXPECT_EQ(std::string(manifest.begin(), manifest.end()),
+              "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">\r\n</assembly>");
 }

@@ -8,15 +8,15 @@
 #include <tuple>
 #include <vector>
 
-#include "asset_bytes.h"
+#include "asset_files.h"
 #include "sprite_cells.h"
+#include "sprite_sheet_layout.h"
 
 namespace {
 
-constexpr int kSheetWidth = 768;
 constexpr int kGridBottom = 896;
 constexpr int kCell = 64;
-const Rgb kKey{160, 255, 240};
+const Rgb kKey{kKeyColour.r, kKeyColour.g, kKeyColour.b};
 const Rgb kOutline{0, 0, 0};
 const Rgb kFlatColours[] = {{0, 0, 0}, {64, 96, 248}, {96, 208, 224}, {255, 216, 160}, {255, 255, 255}};
 

@@ -7,7 +7,14 @@
 
 namespace {
 
+// More rectangles than a present ever reports: the record of them is sized
+// once, so the double's own bookkeeping never shows in the allocation count
+// of the frames it watches.
+constexpr size_t kChangedRectsReserved = 64;
+
 struct FakeMachine {
+    FakeMachine() { lastChanged.reserve(kChangedRectsReserved); }
+
     bool hasVideo = true;
     bool displayAvailable = true;
     int screenWidth = 1024;
@@ -54,7 +61,6 @@ void ReleaseAllKeys() {
 }
 
 uint32_t Clock() { return Machine().clockMs; }
-void SetClock(uint32_t ms) { Machine().clockMs = ms; }
 void AdvanceClock(uint32_t ms) { Machine().clockMs += ms; }
 
 void SetSleepHook(std::function<void(uint32_t)> hook) { Machine().sleepHook = std::move(hook); }

@@ -23,11 +23,9 @@ void SetKeyDown(int virtualKey, bool down);
 void ReleaseAllKeys();
 
 uint32_t Clock();
-void SetClock(uint32_t ms);
 void AdvanceClock(uint32_t ms);
 
-// Sleep advances the clock by its argument, then runs this hook (which may
-// throw to end a run of the frame loop).
+// Sleep advances the clock by its argument, then runs this hook.
 void SetSleepHook(std::function<void(uint32_t sleptMs)> hook);
 // Runs on every Present, after the frame has been recorded.
 void SetPresentHook(std::function<void()> hook);

@@ -5,9 +5,11 @@
 
 namespace {
 
+// The handle every KitLoadSound answers with.
+constexpr int kLoadedSoundHandle = 7;
+
 struct FakeKit {
     int initResult = 0;
-    int loadSoundResult = 7;
     std::function<void()> playMusicHook;
     std::vector<fake_kit::Call> calls;
 };
@@ -28,7 +30,6 @@ namespace fake_kit {
 
 void Reset() { Kit() = FakeKit{}; }
 void SetInitResult(int result) { Kit().initResult = result; }
-void SetLoadSoundResult(int handle) { Kit().loadSoundResult = handle; }
 void SetPlayMusicHook(std::function<void()> hook) { Kit().playMusicHook = std::move(hook); }
 const std::vector<Call>& Calls() { return Kit().calls; }
 int CountOf(const std::string& operation) {
@@ -56,7 +57,7 @@ int KitInit() {
 
 int KitLoadSound(LPCSTR name, LPCSTR type, int buffers) {
     Kit().calls.push_back({"LoadSound", {buffers}, NameOrId(name) + " " + NameOrId(type)});
-    return Kit().loadSoundResult;
+    return kLoadedSoundHandle;
 }
 
 int KitPlaySound(int sound, int playType, int fromStart) {

@@ -1,5 +1,5 @@
 // A test double of the audio kit: records every call in order and answers as
-// the test sets it up.
+// the test sets it up (every sound it loads gets handle 7).
 #pragma once
 
 #include <functional>
@@ -16,7 +16,6 @@ struct Call {
 
 void Reset();
 void SetInitResult(int result);
-void SetLoadSoundResult(int handle);
 // Runs inside KitPlayMusic, e.g. to let time pass while the file is read.
 void SetPlayMusicHook(std::function<void()> hook);
 

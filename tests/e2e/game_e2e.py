@@ -10,14 +10,15 @@ import sys
 import tempfile
 import time
 
-from harness import SCREEN_H, SCREEN_W, Screen, running_game
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from screen import BLACK, SCREEN_H, SCREEN_W, art_colour, background, running_game, sanitizer_env  # noqa: E402
 
-BLACK = (0, 0, 0)
-DEEP_BLUE = (32, 0, 176)           # the floor's solid band, screen y 401-463
-FIGURE_ONLY = [(255, 216, 160), (96, 208, 224)]  # skin and light cyan: only the player has them
+DEEP_BLUE = background().deep_blue  # the floor's solid band, screen y 401-463
+FIGURE_ONLY = [art_colour("S"), art_colour("C")]  # skin and light cyan: only the player has them
 FLOOR_TOP = 368                    # the standing player's top edge
-STRIPE_ROW_Y = 32 + 192            # screen y of a stripe row
-STRIPE_A, STRIPE_B = (64, 64, 255), (176, 176, 176)
+# The columns of the play field whose background rows tell the frames apart,
+# right of the standing player.
+STRIPES_X0, STRIPES_X1 = 150, 550
 SAMPLE_RATE = 44100                # what the kit hands the device: 16-bit stereo
 
 
@@ -34,6 +35,11 @@ def player_box(picture):
     return picture.bounding_box(FIGURE_ONLY, 64, 16, 576, 464)
 
 
+def frame_shown(picture):
+    """Which background frame the screen shows, row for row: "A", "B" or None."""
+    return background().frame_shown(picture, STRIPES_X0, STRIPES_X1)
+
+
 def case_startup_and_escape(exe):
     with running_game(exe) as game:
         game.focus()
@@ -41,10 +47,10 @@ def case_startup_and_escape(exe):
         box = player_box(picture)
         assert box and 64 <= box[0] and box[2] < 128 and FLOOR_TOP <= box[1] and box[3] <= 431, box
         print("first frame: black mask strips, the floor, the player standing at the left end", box)
-        # Image row 192 is blue in frame A and grey in frame B: the stripes
-        # change colour every half second.
-        for color in (STRIPE_A, STRIPE_B, STRIPE_A):
-            game.wait_for(lambda p: p.pixel(300, STRIPE_ROW_Y) == color, timeout=3, what=f"stripe colour {color}")
+        # Every uniform row of the background has frame A's colours or frame
+        # B's: the stripes change colour every half second.
+        for frame in ("A", "B", "A"):
+            game.wait_for(lambda p: frame_shown(p) == frame, timeout=3, what=f"background frame {frame}")
         print("the stripes alternate between the two background frames")
         game.tap("Escape")
         code = game.wait_exit()
@@ -64,7 +70,7 @@ def case_terminate_request(exe):
 
 
 def case_no_display(exe):
-    env = {**{k: v for k, v in os.environ.items() if k.endswith("SAN_OPTIONS")},
+    env = {**sanitizer_env(),
            "PATH": os.environ.get("PATH", ""), "SDL_AUDIODRIVER": "dummy", "DISPLAY": ":9999"}
     result = subprocess.run([exe], env=env, capture_output=True, text=True, timeout=30)
     lines = result.stderr.splitlines()
@@ -191,7 +197,6 @@ def case_music(exe):
 
 
 PLAYER_BOX = (64, 368, 128, 432)  # the standing player's cell at the start, frame pixels
-REFERENCE_FRAMES = (STRIPE_A, STRIPE_B)
 
 
 def reference_frames(exe):
@@ -199,9 +204,9 @@ def reference_frames(exe):
     frames = []
     with running_game(exe) as game:
         game.window()
-        for color in REFERENCE_FRAMES:
-            frames.append(game.wait_for(lambda p: mask_is_black(p) and p.pixel(300, STRIPE_ROW_Y) == color,
-                                        what=f"the 640 x 480 frame with stripe colour {color}"))
+        for frame in ("A", "B"):
+            frames.append(game.wait_for(lambda p: mask_is_black(p) and frame_shown(p) == frame,
+                                        what=f"the 640 x 480 frame with background frame {frame}"))
     return frames
 
 

@@ -11,7 +11,8 @@ import sys
 import tempfile
 import time
 
-from harness import running_game
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from screen import running_game  # noqa: E402
 
 WARM_UP_SECONDS = 10
 RSS_TOLERANCE_KB = 1024

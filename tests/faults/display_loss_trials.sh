@@ -7,5 +7,5 @@
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${1:-$repo/build}"
-exec python3 "$repo/tests/e2e/fault_e2e.py" "$build/sprite-demo" "$build/tools/frame_pacing/frame_pacing" \
+exec python3 "$repo/tests/faults/fault_e2e.py" "$build/sprite-demo" "$build/tools/frame_pacing/frame_pacing" \
   display-loss 50 20 1.0

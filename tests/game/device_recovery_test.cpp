@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "forwarding_d3d.h"
 #include "game_fixture.h"
 #include "graphics/frame_composition.h"
 #include "graphics/graphics_device.h"
@@ -16,25 +17,15 @@ namespace {
 
 std::string g_log;
 
-class LosableDevice final : public IDirect3DDevice9 {
+class LosableDevice final : public ForwardingDevice {
   public:
-    explicit LosableDevice(IDirect3DDevice9* real) : real_(real) {}
+    using ForwardingDevice::ForwardingDevice;
     HRESULT cooperativeLevel = D3D_OK;
     HRESULT resetResult = D3D_OK;
     D3DPRESENT_PARAMETERS* resetWith = nullptr;
 
-    ULONG AddRef() override { return real_->AddRef(); }
-    ULONG Release() override { return real_->Release(); }
-    HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override {
-        return real_->Clear(count, rects, flags, color, z, stencil);
-    }
-    HRESULT BeginScene() override { return real_->BeginScene(); }
-    HRESULT EndScene() override { return real_->EndScene(); }
     HRESULT Present(const RECT* s, const RECT* d, HWND w, const RGNDATA* r) override {
         return cooperativeLevel == D3D_OK ? real_->Present(s, d, w, r) : D3DERR_DEVICELOST;
-    }
-    HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) override {
-        return real_->SetSamplerState(sampler, type, value);
     }
     HRESULT TestCooperativeLevel() override { return cooperativeLevel; }
     HRESULT Reset(D3DPRESENT_PARAMETERS* params) override {
@@ -43,22 +34,11 @@ class LosableDevice final : public IDirect3DDevice9 {
         if (SUCCEEDED(resetResult)) cooperativeLevel = D3D_OK;
         return resetResult;
     }
-
-  private:
-    IDirect3DDevice9* real_;
 };
 
-class LoggingSprite final : public ID3DXSprite {
+class LoggingSprite final : public ForwardingSprite {
   public:
-    explicit LoggingSprite(ID3DXSprite* real) : real_(real) {}
-    ULONG AddRef() override { return real_->AddRef(); }
-    ULONG Release() override { return real_->Release(); }
-    HRESULT Begin(DWORD flags) override { return real_->Begin(flags); }
-    HRESULT Draw(IDirect3DTexture9* t, const RECT* s, const D3DXVECTOR3* c, const D3DXVECTOR3* p, D3DCOLOR k) override {
-        return real_->Draw(t, s, c, p, k);
-    }
-    HRESULT End() override { return real_->End(); }
-    HRESULT SetTransform(const D3DXMATRIX* m) override { return real_->SetTransform(m); }
+    using ForwardingSprite::ForwardingSprite;
     HRESULT OnLostDevice() override {
         g_log += "sprite lost;";
         return real_->OnLostDevice();
@@ -67,9 +47,6 @@ class LoggingSprite final : public ID3DXSprite {
         g_log += "sprite reset;";
         return real_->OnResetDevice();
     }
-
-  private:
-    ID3DXSprite* real_;
 };
 
 class DeviceRecoveryTest : public GameTest {

@@ -10,19 +10,26 @@
 namespace {
 
 // Polls the schedule the way the loop does, for `durationMs` of fake time at
-// 1 ms steps, and returns the clock reading of every frame rendered.
-std::vector<uint32_t> RunSchedule(uint32_t durationMs) {
-    std::vector<uint32_t> frames;
-    const uint32_t end = fake_host::Clock() + durationMs;
-    while (static_cast<int32_t>(end - fake_host::Clock()) > 0) {
-        if (IsFrameDue()) {
-            frames.push_back(fake_host::Clock());
+// 1 ms steps, and returns when each frame rendered was due, in milliseconds
+// since the start as the test counts them (not as the clock reads).
+std::vector<int> RunSchedule(int durationMs) {
+    std::vector<int> frames;
+    for (int elapsed = 0; elapsed < durationMs; ++elapsed) {
+        while (IsFrameDue()) {
+            frames.push_back(elapsed);
             AdvanceFrameSchedule();
-        } else {
-            fake_host::AdvanceClock(1);
         }
+        fake_host::AdvanceClock(1);
     }
     return frames;
+}
+
+// The schedule worked out here: frame n is due at the first whole
+// millisecond at or after n * 1000 / 60.
+std::vector<int> ExactSchedule(int frames) {
+    std::vector<int> due;
+    for (int n = 0; n < frames; ++n) due.push_back((n * 1000 + 59) / 60);
+    return due;
 }
 
 // Frames rendered back to back at the current reading of the clock.
@@ -44,9 +51,9 @@ class FrameClockTest : public ::testing::Test {
 
 TEST_F(FrameClockTest, ThreeFramesTakeFiftyMillisecondsOnAverage) {
     StartFrameClock();
-    const std::vector<uint32_t> frames = RunSchedule(60'000);
+    const std::vector<int> frames = RunSchedule(60'000);
     ASSERT_EQ(frames.size(), 3600u);
-    for (size_t i = 3; i < frames.size(); i += 3) ASSERT_EQ(frames[i] - frames[i - 3], 50u) << "frame " << i;
+    for (size_t i = 3; i < frames.size(); i += 3) ASSERT_EQ(frames[i] - frames[i - 3], 50) << "frame " << i;
 }
 
 TEST_F(FrameClockTest, AStallIsCaughtUpFrameByFrameAndTheScheduleKeepsItsPhase) {
@@ -83,11 +90,13 @@ TEST_F(FrameClockTest, StallsUpToASecondAreCaughtUpLongerOnesResynchronise) {
     }
 }
 
-TEST_F(FrameClockTest, TheScheduleRunsOnAcrossTheClockWrapping) {
-    fake_host::Reset(0xFFFFFFFFu - 500);  // 49.7 days of uptime, half a second before the wrap
-    StartFrameClock();
-    const std::vector<uint32_t> frames = RunSchedule(2000);
-    EXPECT_EQ(frames.size(), 120u);
-    for (size_t i = 3; i < frames.size(); i += 3)
-        EXPECT_EQ(static_cast<uint32_t>(frames[i] - frames[i - 3]), 50u) << "frame " << i;
+// The millisecond count wraps to 0 after 2^32 - 1 (49.7 days of uptime); the
+// frames keep their times whether the run starts far from the wrap, half a
+// second before it, on its last millisecond or on its first.
+TEST_F(FrameClockTest, FramesAreDueOnTheirMillisecondsAcrossTheClockWrapping) {
+    for (uint32_t startMs : {1000u, 0xFFFFFFFFu - 500, 0xFFFFFFFFu, 0u}) {
+        fake_host::Reset(startMs);
+        StartFrameClock();
+        EXPECT_EQ(RunSchedule(2000), ExactSchedule(120)) << "clock at " << startMs << " ms when the run starts";
+    }
 }

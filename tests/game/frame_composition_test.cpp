@@ -15,7 +15,7 @@ class CompositionTest : public GameTest {
     void SetUp() override {
         GameTest::SetUp();
         ASSERT_TRUE(InitGraphics());
-        ASSERT_TRUE(CreateSpriteBatch());
+        CreateSpriteBatch();
     }
     // Composes and presents one frame; returns the presented picture.
     void ComposeFrame() {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "app/frame_clock.h"
@@ -14,8 +15,6 @@
 using namespace game_test;
 
 namespace {
-
-struct StopLoop {};
 
 class FrameLoopTest : public GameTest {
   protected:
@@ -32,14 +31,13 @@ class FrameLoopTest : public GameTest {
         StartFrameClock();
     }
 
-    // Runs the loop until the sleep hook says stop.
-    static void RunLoopUntil(std::function<bool(int sleepCount)> stop) {
+    // Runs the loop pass by pass; after each of its sleeps, asks `stop`
+    // (given how many sleeps there have been) whether to end the run.
+    static void RunLoopUntil(const std::function<bool(int sleepCount)>& stop) {
         int sleeps = 0;
-        fake_host::SetSleepHook([&](uint32_t) {
-            if (stop(++sleeps)) throw StopLoop{};
-        });
-        EXPECT_THROW(RunFrameLoop(), StopLoop);
-        fake_host::SetSleepHook(nullptr);
+        for (;;) {
+            if (RunFrameLoopStep() == LoopStep::Sleep && stop(++sleeps)) return;
+        }
     }
 };
 

@@ -5,6 +5,8 @@
 #include <d3d9.h>
 
 #include "app/main_window.h"
+#include "assets/sprite_sheet_layout.h"
+#include "dib_encoder.h"
 #include "graphics/frame_composition.h"
 #include "graphics/graphics_device.h"
 #include "platform/resource_table.h"
@@ -14,43 +16,19 @@
 namespace game_test {
 namespace {
 
-void Put32(std::vector<uint8_t>& out, uint32_t value) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-void Put16(std::vector<uint8_t>& out, uint16_t value) {
-    out.push_back(static_cast<uint8_t>(value));
-    out.push_back(static_cast<uint8_t>(value >> 8));
-}
-
 // A 24-bit bottom-up bitmap resource (no file header) of texel(x, y) words.
 template <typename Texel>
 std::vector<uint8_t> MakeBitmap(int width, int height, Texel texel) {
-    const int rowBytes = (width * 3 + 3) & ~3;
-    std::vector<uint8_t> out;
-    Put32(out, 40);
-    Put32(out, static_cast<uint32_t>(width));
-    Put32(out, static_cast<uint32_t>(height));
-    Put16(out, 1);
-    Put16(out, 24);
-    Put32(out, 0);  // BI_RGB
-    Put32(out, static_cast<uint32_t>(rowBytes * height));
-    Put32(out, 0);
-    Put32(out, 0);
-    Put32(out, 0);
-    Put32(out, 0);
-    for (int y = height - 1; y >= 0; --y) {
-        for (int x = 0; x < width; ++x) {
-            const uint32_t rgb = texel(x, y);
-            out.push_back(static_cast<uint8_t>(rgb));
-            out.push_back(static_cast<uint8_t>(rgb >> 8));
-            out.push_back(static_cast<uint8_t>(rgb >> 16));
-        }
-        out.resize(out.size() + static_cast<size_t>(rowBytes - width * 3), 0);
-    }
-    return out;
+    DibSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.pixels.reserve(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) spec.pixels.push_back(texel(x, y));
+    return EncodeDib(spec);
 }
 
-constexpr uint32_t kKeyColor = 0x00A0FFF0;
+constexpr uint32_t kKeyColor = PackedRgb(kKeyColour);
 
 struct FixtureBitmaps {
     std::vector<uint8_t> back = MakeBitmap(512, 448, [](int x, int y) { return BackgroundTexel(x, y, kBackTagA); });
@@ -102,15 +80,15 @@ void EnsureMainWindow() {
 }
 
 void ResetGameState() {
-    g_player = {64, 0, 64, 64, 0.0f, 368.0f};
-    g_playerMode = Idle;
-    g_facing = Right;
+    g_player = kPlayerAtStart;
+    g_playerMode = kPlayerModeAtStart;
+    g_facing = kFacingAtStart;
     g_animTick = 0;
     g_walking = 0;
-    g_jumpPhase = Rise;
-    g_jumpReady = 1;
+    g_jumpPhase = kJumpPhaseAtStart;
+    g_jumpReady = kJumpReadyAtStart;
     g_frameCount = 0;
-    g_background = {0, 0, 512, 480, 0.0f, 32.0f};
+    g_background = kBackgroundAtStart;
 }
 
 void TearDownGraphics() {

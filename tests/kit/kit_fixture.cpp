@@ -29,8 +29,8 @@ void KitTest::SetUp() {
 
     SetResourceTable(nullptr, 0);
     kit_test::SetDevice(devicePresent, device.sampleRate, device.channels);
-    ASSERT_EQ(KitSetMainWindow(nullptr), 0);
-    ASSERT_EQ(KitSetWindowless(1), 0);
+    KitSetMainWindow(nullptr);
+    KitSetWindowless(1);
     ASSERT_EQ(KitInit(), 0);
 }
 

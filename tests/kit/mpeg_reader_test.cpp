@@ -8,8 +8,8 @@
 #include <array>
 #include <vector>
 
-#include "kit_bytes.h"
 #include "kit_fixture.h"
+#include "mpeg_bytes.h"
 #include "mpeg_reader.h"
 #include "music_format.h"
 
@@ -22,7 +22,7 @@ using kit::mpeg::FrameHeader;
 using kit::mpeg::ParseHeader;
 using kit::mpeg::ReadFrameAt;
 using kit::mpeg::Version;
-using kit_bytes::MpegFrames;
+using test_bytes::MpegFrames;
 
 using Header = std::array<uint8_t, 4>;
 
@@ -173,16 +173,16 @@ TEST(MpegReader, WalksAFreeFormatStreamFrameByFrame) {
 TEST(MpegReader, SkipsEveryId3v2TagInFront) {
     const std::vector<uint8_t> frames = MpegFrames(kMpeg1Layer3, kMpeg1Layer3Bytes, 2);
     // Bodies full of sync bytes: read as audio, they would look like frames.
-    const std::vector<uint8_t> first = kit_bytes::Id3v2Tag(300, false, 0xFF);
-    const std::vector<uint8_t> second = kit_bytes::Id3v2Tag(50, true, 0xFF);
+    const std::vector<uint8_t> first = test_bytes::Id3v2Tag(300, false, 0xFF);
+    const std::vector<uint8_t> second = test_bytes::Id3v2Tag(50, true, 0xFF);
     const std::vector<uint8_t> tagged = Concat({first, second, frames});
     EXPECT_EQ(kit::mpeg::SkipId3v2Tags(tagged.data(), tagged.size()), first.size() + second.size());
     EXPECT_EQ(kit::DetectMusicFormat(tagged.data(), tagged.size()), kit::MusicFormat::Mpeg);
 
-    std::vector<uint8_t> unreadable = Concat({first, kit_bytes::Id3v2Tag(10), frames});
+    std::vector<uint8_t> unreadable = Concat({first, test_bytes::Id3v2Tag(10), frames});
     unreadable[first.size() + 9] = 0x80;  // not a synchsafe size: not a tag, so audio is looked for from here
     EXPECT_EQ(kit::mpeg::SkipId3v2Tags(unreadable.data(), unreadable.size()), first.size());
-    std::vector<uint8_t> overlong = kit_bytes::Id3v2Tag(10);
+    std::vector<uint8_t> overlong = test_bytes::Id3v2Tag(10);
     overlong[8] = 0x7F;  // claims about 16 kB
     EXPECT_EQ(kit::mpeg::SkipId3v2Tags(overlong.data(), overlong.size()), overlong.size());
 }

@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
-#include <random>
 
 #include "audio_kit.h"
 #include "kit_fixture.h"
 #include "kit_test_controls.h"
-#include "kit_bytes.h"
+#include "random_bytes.h"
+#include "wave_bytes.h"
 
 namespace {
 
@@ -29,13 +29,6 @@ struct BadInput {
     std::function<void(KitTest&)> make;  // puts something named bgm.mp3 in the working directory
     Outcome outcome;
 };
-
-std::vector<uint8_t> RandomBytes(size_t count, unsigned seed) {
-    std::mt19937 random(seed);
-    std::vector<uint8_t> bytes(count);
-    for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());
-    return bytes;
-}
 
 std::vector<uint8_t> Tone() { return ReadFixture(KIT_TONE_MP3); }
 
@@ -54,20 +47,20 @@ TEST_F(MusicBadInputTest, EveryBadInputIsRefusedOrPlaysWhatDecodesAndTheKitRunsO
         {"only an ID3 tag", [this](KitTest&) { Write({'I', 'D', '3', 3, 0, 0, 0, 0, 0, 2, 0, 0}); }, Outcome::Refused},
         {"ID3 tag claiming more than the file", [this](KitTest&) { Write({'I', 'D', '3', 3, 0, 0, 0, 0, 127, 127}); },
          Outcome::Refused},
-        {"random bytes", [this](KitTest&) { Write(RandomBytes(50000, 7)); }, Outcome::Refused},
+        {"random bytes", [this](KitTest&) { Write(test_bytes::RandomBytes(50000, 7)); }, Outcome::Refused},
         {"an unknown format", [this](KitTest&) { Write({'O', 'g', 'g', 'S', 0, 2, 0, 0, 0, 0, 0, 0}); },
          Outcome::Refused},
         {"WAVE with a lying data size",
          [this](KitTest&) {
-             std::vector<uint8_t> wave = kit_bytes::Make(1, kRate, 16, {1, 2, 3});
-             kit_bytes::PutLe32(wave, 40, 1 << 20);
+             std::vector<uint8_t> wave = test_bytes::Make(1, kRate, 16, {1, 2, 3});
+             little_endian::Put32(wave, 40, 1 << 20);
              Write(wave);
          },
          Outcome::Refused},
         {"WAVE that is not PCM",
          [this](KitTest&) {
-             std::vector<uint8_t> wave = kit_bytes::Make(1, kRate, 16, {1, 2, 3});
-             kit_bytes::PutLe16(wave, kit_bytes::kFormatTagAt, 0x55);
+             std::vector<uint8_t> wave = test_bytes::Make(1, kRate, 16, {1, 2, 3});
+             little_endian::Put16(wave, test_bytes::kFormatTagAt, 0x55);
              Write(wave);
          },
          Outcome::Refused},
@@ -81,7 +74,7 @@ TEST_F(MusicBadInputTest, EveryBadInputIsRefusedOrPlaysWhatDecodesAndTheKitRunsO
         {"MP3 corrupted in the middle",
          [this](KitTest&) {
              std::vector<uint8_t> mp3 = Tone();
-             const std::vector<uint8_t> noise = RandomBytes(mp3.size() / 2, 11);
+             const std::vector<uint8_t> noise = test_bytes::RandomBytes(mp3.size() / 2, 11);
              std::copy(noise.begin(), noise.end(), mp3.begin() + static_cast<long>(mp3.size() / 4));
              Write(mp3);
          },
@@ -89,7 +82,7 @@ TEST_F(MusicBadInputTest, EveryBadInputIsRefusedOrPlaysWhatDecodesAndTheKitRunsO
         {"an MP3 header whose frame is not there", [this](KitTest&) { Write({0xFF, 0xFB, 0x90, 0x64}); },
          Outcome::Refused},
     };
-    InstallWaveResource(1, kit_bytes::Make(1, kRate, 16, {42, 42}));
+    InstallWaveResource(1, test_bytes::Make(1, kRate, 16, {42, 42}));
     const int sound = KitLoadSound(MAKEINTRESOURCE(1), "WAVE", 1);
     ASSERT_GE(sound, 0);
     for (const BadInput& c : cases) {
@@ -117,7 +110,7 @@ TEST_F(MusicBadInputTest, FilesOverTheSizeLimitAreRefused) {
 }
 
 TEST_F(MusicBadInputTest, UnknownPlayTypeIsRefusedAndLeavesTheMusicPlaying) {
-    WriteFile(kMusic, kit_bytes::Make(1, kRate, 16, std::vector<int>(10, 77)));
+    WriteFile(kMusic, test_bytes::Make(1, kRate, 16, std::vector<int>(10, 77)));
     ASSERT_EQ(KitPlayMusic(kMusic, KitPlayLoop), 0);
     EXPECT_EQ(KitPlayMusic(kMusic, 2), -1);
     EXPECT_EQ(Render(1)[0], 77);

@@ -7,15 +7,15 @@
 #include "audio_kit.h"
 #include "kit_fixture.h"
 #include "mp3_decoder.h"
-#include "kit_bytes.h"
+#include "wave_bytes.h"
 
 namespace {
 
 constexpr int kRate = 22050;
 constexpr char kMusic[] = "bgm.mp3";
 
-using kit_bytes::Make;
-using kit_bytes::Ramp;
+using test_bytes::Make;
+using test_bytes::Ramp;
 
 class MusicTest : public KitTest {};
 
@@ -40,11 +40,11 @@ TEST_F(MusicTest, ATinyLoopIsWholeFromTheFirstFill) {
 
 // WAVE files of every encoding play, whatever they are called.
 TEST_F(MusicTest, WidePcmFloatAndExtensibleWavesPlay) {
-    using kit_bytes::MakeEncoded;
+    using test_bytes::MakeEncoded;
     const std::pair<const char*, std::vector<uint8_t>> cases[] = {
-        {"24-bit", MakeEncoded(kit_bytes::kFormatTagPcm, false, 1, kRate, 24, kit_bytes::Pcm24({0x123400, 0x123400}))},
-        {"float", MakeEncoded(kit_bytes::kFormatTagFloat, false, 1, kRate, 32, kit_bytes::Float32({0.25f, 0.25f}))},
-        {"extensible 16-bit", MakeEncoded(kit_bytes::kFormatTagPcm, true, 1, kRate, 16, {0x34, 0x12, 0x34, 0x12})},
+        {"24-bit", MakeEncoded(kWaveFormatPcm, false, 1, kRate, 24, test_bytes::Pcm24({0x123400, 0x123400}))},
+        {"float", MakeEncoded(kWaveFormatFloat, false, 1, kRate, 32, test_bytes::Float32({0.25f, 0.25f}))},
+        {"extensible 16-bit", MakeEncoded(kWaveFormatPcm, true, 1, kRate, 16, {0x34, 0x12, 0x34, 0x12})},
     };
     const int16_t expected[] = {0x1234, 8192, 0x1234};
     for (size_t i = 0; i < std::size(cases); ++i) {

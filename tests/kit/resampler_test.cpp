@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "audio_kit.h"
-#include "kit_bytes.h"
 #include "kit_fixture.h"
 #include "kit_test_controls.h"
+#include "wave_bytes.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ std::vector<uint8_t> ToneWave(int rate, int hz) {
     std::vector<int> samples(static_cast<size_t>(rate));
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = static_cast<int>(std::lround(kToneAmplitude * std::sin(2 * kPi * hz * static_cast<double>(i) / rate)));
-    return kit_bytes::Make(1, rate, 16, samples);
+    return test_bytes::Make(1, rate, 16, samples);
 }
 
 void Fft(std::vector<std::complex<double>>& values) {

@@ -11,13 +11,13 @@
 #include "audio_kit.h"
 #include "kit_test_controls.h"
 #include "platform/resource_table.h"
-#include "kit_bytes.h"
+#include "wave_bytes.h"
 
 namespace {
 
 void StartKit() {
-    ASSERT_EQ(KitSetMainWindow(nullptr), 0);
-    ASSERT_EQ(KitSetWindowless(1), 0);
+    KitSetMainWindow(nullptr);
+    KitSetWindowless(1);
     ASSERT_EQ(KitInit(), 0);
 }
 
@@ -30,7 +30,7 @@ void StopKit() {
 TEST(SdlOutput, WithoutAUsableDriverInitSucceedsAndSoundCallsFail) {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     StartKit();
-    const std::vector<uint8_t> wave = kit_bytes::Make(1, 22050, 16, {1, 2});
+    const std::vector<uint8_t> wave = test_bytes::Make(1, 22050, 16, {1, 2});
     const ResourceEntry entry{"WAVE", MAKEINTRESOURCE(1), wave.data(), static_cast<DWORD>(wave.size())};
     SetResourceTable(&entry, 1);
     EXPECT_EQ(KitLoadSound(MAKEINTRESOURCE(1), "WAVE", 1), -1);
@@ -45,7 +45,7 @@ TEST(SdlOutput, DummyDriverPlaysASoundToItsEndOnTheKitsOwnThreads) {
     StartKit();
     EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
     EXPECT_STREQ(SDL_GetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER), "1");
-    const std::vector<uint8_t> wave = kit_bytes::Make(2, 22050, 8, std::vector<int>(2 * 2205, 140));
+    const std::vector<uint8_t> wave = test_bytes::Make(2, 22050, 8, std::vector<int>(2 * 2205, 140));
     const ResourceEntry entry{"WAVE", MAKEINTRESOURCE(1), wave.data(), static_cast<DWORD>(wave.size())};
     SetResourceTable(&entry, 1);
     const int sound = KitLoadSound(MAKEINTRESOURCE(1), "WAVE", 1);

@@ -4,15 +4,15 @@
 
 #include "audio_kit.h"
 #include "kit_fixture.h"
-#include "kit_bytes.h"
+#include "wave_bytes.h"
 
 namespace {
 
 constexpr int kSoundId = 1;
 constexpr int kRate = 22050;
 
-using kit_bytes::Make;
-using kit_bytes::Ramp;
+using test_bytes::Make;
+using test_bytes::Ramp;
 
 class SoundTest : public KitTest {
 protected:
@@ -24,7 +24,7 @@ protected:
 
 TEST_F(SoundTest, LoadFailsForMissingOrMalformedResourcesAndBadArguments) {
     std::vector<uint8_t> lying = Make(2, kRate, 8, {128, 128});
-    kit_bytes::PutLe32(lying, kit_bytes::kRiffSizeAt, 100000);
+    little_endian::Put32(lying, test_bytes::kRiffSizeAt, 100000);
     InstallWaveResource(kSoundId, lying);
     EXPECT_EQ(KitLoadSound(MAKEINTRESOURCE(kSoundId), "WAVE", 1), -1) << "lying RIFF size";
     InstallWaveResource(kSoundId, Make(2, kRate, 8, {128, 128}));

@@ -6,16 +6,16 @@
 #include <functional>
 #include <string>
 
-#include "kit_bytes.h"
+#include "wave_bytes.h"
 #include "wave_decode.h"
 
 using kit::ConvertWaveFrames;
 using kit::DecodeWave;
 using kit::WaveView;
 
-using kit_bytes::Make;
-using kit_bytes::PutLe16;
-using kit_bytes::PutLe32;
+using test_bytes::Make;
+using little_endian::Put16;
+using little_endian::Put32;
 
 namespace {
 
@@ -23,7 +23,7 @@ struct GoodCase {
     const char* name;
     int channels, rate, bits;
     std::vector<int> samples;
-    std::vector<kit_bytes::Chunk> before;
+    std::vector<RiffChunk> before;
     std::vector<int16_t> expected;  // after widening to 16 bits
 };
 
@@ -57,22 +57,20 @@ struct EncodedCase {
 
 // The WAVE files users have: WAVE_FORMAT_EXTENSIBLE, 24 and 32 bits, float.
 TEST(WaveDecode, AcceptsWiderAndFloatSamplesAndTheExtensibleFormat) {
-    using kit_bytes::kFormatTagFloat;
-    using kit_bytes::kFormatTagPcm;
-    using kit_bytes::MakeEncoded;
+    using test_bytes::MakeEncoded;
     std::vector<uint8_t> sixteen;
-    for (int16_t sample : {1, -1, 300, -300}) kit_bytes::AppendLe16(sixteen, static_cast<uint16_t>(sample));
-    const std::vector<uint8_t> floats = kit_bytes::Float32({0.5f, -1.0f, 2.0f, std::nanf("")});
+    for (int16_t sample : {1, -1, 300, -300}) little_endian::Append16(sixteen, static_cast<uint16_t>(sample));
+    const std::vector<uint8_t> floats = test_bytes::Float32({0.5f, -1.0f, 2.0f, std::nanf("")});
     const EncodedCase cases[] = {
-        {"extensible 16-bit stereo", MakeEncoded(kFormatTagPcm, true, 2, 44100, 16, sixteen), {1, -1, 300, -300}},
-        {"24-bit, rounded to 16", MakeEncoded(kFormatTagPcm, false, 1, 48000, 24,
-                                              kit_bytes::Pcm24({0x123456, 0x1234C0, -0x800000, 0x7FFFFF})),
+        {"extensible 16-bit stereo", MakeEncoded(kWaveFormatPcm, true, 2, 44100, 16, sixteen), {1, -1, 300, -300}},
+        {"24-bit, rounded to 16", MakeEncoded(kWaveFormatPcm, false, 1, 48000, 24,
+                                              test_bytes::Pcm24({0x123456, 0x1234C0, -0x800000, 0x7FFFFF})),
          {0x1234, 0x1235, -32768, 32767}},
-        {"extensible 24-bit stereo", MakeEncoded(kFormatTagPcm, true, 2, 96000, 24, kit_bytes::Pcm24({-256, 256})), {-1, 1}},
-        {"32-bit", MakeEncoded(kFormatTagPcm, false, 2, 44100, 32, kit_bytes::Pcm32({0x12348000, INT32_MIN})),
+        {"extensible 24-bit stereo", MakeEncoded(kWaveFormatPcm, true, 2, 96000, 24, test_bytes::Pcm24({-256, 256})), {-1, 1}},
+        {"32-bit", MakeEncoded(kWaveFormatPcm, false, 2, 44100, 32, test_bytes::Pcm32({0x12348000, INT32_MIN})),
          {0x1235, -32768}},
-        {"float, clipped, NaN silent", MakeEncoded(kFormatTagFloat, false, 1, 44100, 32, floats), {16384, -32768, 32767, 0}},
-        {"extensible float", MakeEncoded(kFormatTagFloat, true, 2, 22050, 32, floats), {16384, -32768, 32767, 0}},
+        {"float, clipped, NaN silent", MakeEncoded(kWaveFormatFloat, false, 1, 44100, 32, floats), {16384, -32768, 32767, 0}},
+        {"extensible float", MakeEncoded(kWaveFormatFloat, true, 2, 22050, 32, floats), {16384, -32768, 32767, 0}},
     };
     for (const EncodedCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -85,22 +83,22 @@ TEST(WaveDecode, AcceptsWiderAndFloatSamplesAndTheExtensibleFormat) {
 }
 
 TEST(WaveDecode, RefusesExtensibleAndFloatFormatsItCannotRead) {
-    using kit_bytes::MakeEncoded;
+    using test_bytes::MakeEncoded;
     const std::vector<uint8_t> data(16, 0);
     constexpr size_t kExtensionSizeAt = 36, kSubFormatGuidAt = 44;
-    std::vector<uint8_t> wrongGuid = MakeEncoded(kit_bytes::kFormatTagPcm, true, 2, 44100, 16, data);
+    std::vector<uint8_t> wrongGuid = MakeEncoded(kWaveFormatPcm, true, 2, 44100, 16, data);
     wrongGuid[kSubFormatGuidAt + 5] ^= 1;
-    std::vector<uint8_t> shortExtension = MakeEncoded(kit_bytes::kFormatTagPcm, true, 2, 44100, 16, data);
-    kit_bytes::PutLe16(shortExtension, kExtensionSizeAt, 10);
-    std::vector<uint8_t> noExtension = MakeEncoded(kit_bytes::kFormatTagPcm, false, 2, 44100, 16, data);
-    kit_bytes::PutLe16(noExtension, kit_bytes::kFormatTagAt, 0xFFFE);
+    std::vector<uint8_t> shortExtension = MakeEncoded(kWaveFormatPcm, true, 2, 44100, 16, data);
+    little_endian::Put16(shortExtension, kExtensionSizeAt, 10);
+    std::vector<uint8_t> noExtension = MakeEncoded(kWaveFormatPcm, false, 2, 44100, 16, data);
+    little_endian::Put16(noExtension, test_bytes::kFormatTagAt, 0xFFFE);
     const std::pair<const char*, std::vector<uint8_t>> cases[] = {
         {"a sub-format that is not PCM or float", wrongGuid},
         {"an extension too short", shortExtension},
         {"extensible with a plain 16-byte format", noExtension},
-        {"16-bit float", MakeEncoded(kit_bytes::kFormatTagFloat, false, 1, 44100, 16, data)},
+        {"16-bit float", MakeEncoded(kWaveFormatFloat, false, 1, 44100, 16, data)},
         {"extensible MP3", MakeEncoded(0x55, true, 1, 44100, 16, data)},
-        {"20-bit containers", MakeEncoded(kit_bytes::kFormatTagPcm, false, 1, 44100, 20, data)},
+        {"20-bit containers", MakeEncoded(kWaveFormatPcm, false, 1, 44100, 20, data)},
     };
     for (const auto& [name, bytes] : cases) {
         WaveView wave{};
@@ -111,9 +109,9 @@ TEST(WaveDecode, RefusesExtensibleAndFloatFormatsItCannotRead) {
 TEST(WaveDecode, IgnoresBytesAfterTheFormAndAPartialLastFrame) {
     std::vector<uint8_t> bytes = Make(2, 22050, 16, {1, 2, 3, 4});
     // A stray byte in the data makes the last frame partial.
-    PutLe32(bytes, 40, 9);
+    Put32(bytes, 40, 9);
     bytes.insert(bytes.begin() + 44 + 8, 0x77);
-    PutLe32(bytes, kit_bytes::kRiffSizeAt, static_cast<uint32_t>(bytes.size() - 8));
+    Put32(bytes, test_bytes::kRiffSizeAt, static_cast<uint32_t>(bytes.size() - 8));
     bytes.push_back(0xEE);  // beyond the RIFF form: not ours to read
     WaveView wave{};
     ASSERT_TRUE(DecodeWave(bytes.data(), bytes.size(), &wave));
@@ -132,23 +130,23 @@ TEST(WaveDecode, RefusesMalformedFiles) {
         {"empty", [](auto& b) { b.clear(); }},
         {"not RIFF", [](auto& b) { b[0] = 'X'; }},
         {"not WAVE", [](auto& b) { b[8] = 'A'; }},
-        {"RIFF size beyond the bytes", [](auto& b) { PutLe32(b, kit_bytes::kRiffSizeAt, static_cast<uint32_t>(b.size())); }},
-        {"RIFF size too small for fmt", [](auto& b) { PutLe32(b, kit_bytes::kRiffSizeAt, 4); }},
+        {"RIFF size beyond the bytes", [](auto& b) { Put32(b, test_bytes::kRiffSizeAt, static_cast<uint32_t>(b.size())); }},
+        {"RIFF size too small for fmt", [](auto& b) { Put32(b, test_bytes::kRiffSizeAt, 4); }},
         {"truncated inside data", [](auto& b) { b.resize(b.size() - 2); }},
         {"fmt not directly after the form tag", [](auto& b) { b[12] = 'j'; }},
-        {"fmt size beyond the form", [](auto& b) { PutLe32(b, kit_bytes::kFmtSizeAt, 0x7FFFFFF0u); }},
-        {"fmt size too small", [](auto& b) { PutLe32(b, kit_bytes::kFmtSizeAt, 14); }},
-        {"data size beyond the form", [&](auto& b) { PutLe32(b, dataSizeAt, 5); }},
-        {"data size wraps", [&](auto& b) { PutLe32(b, dataSizeAt, 0xFFFFFFFFu); }},
+        {"fmt size beyond the form", [](auto& b) { Put32(b, test_bytes::kFmtSizeAt, 0x7FFFFFF0u); }},
+        {"fmt size too small", [](auto& b) { Put32(b, test_bytes::kFmtSizeAt, 14); }},
+        {"data size beyond the form", [&](auto& b) { Put32(b, dataSizeAt, 5); }},
+        {"data size wraps", [&](auto& b) { Put32(b, dataSizeAt, 0xFFFFFFFFu); }},
         {"no data chunk", [](auto& b) { b[36] = 'x'; }},
-        {"data shorter than a frame", [&](auto& b) { PutLe32(b, dataSizeAt, 1); }},
-        {"not PCM", [](auto& b) { PutLe16(b, kit_bytes::kFormatTagAt, 3); }},
-        {"three channels", [](auto& b) { PutLe16(b, kit_bytes::kChannelsAt, 3); }},
-        {"no channels", [](auto& b) { PutLe16(b, kit_bytes::kChannelsAt, 0); }},
-        {"24 bits", [](auto& b) { PutLe16(b, kit_bytes::kBitsAt, 24); }},
-        {"block alignment lies", [](auto& b) { PutLe16(b, kit_bytes::kBlockAlignAt, 4); }},
-        {"rate zero", [](auto& b) { PutLe32(b, kit_bytes::kRateAt, 0); }},
-        {"rate absurd", [](auto& b) { PutLe32(b, kit_bytes::kRateAt, 10000000); }},
+        {"data shorter than a frame", [&](auto& b) { Put32(b, dataSizeAt, 1); }},
+        {"not PCM", [](auto& b) { Put16(b, test_bytes::kFormatTagAt, 3); }},
+        {"three channels", [](auto& b) { Put16(b, test_bytes::kChannelsAt, 3); }},
+        {"no channels", [](auto& b) { Put16(b, test_bytes::kChannelsAt, 0); }},
+        {"24 bits", [](auto& b) { Put16(b, test_bytes::kBitsAt, 24); }},
+        {"block alignment lies", [](auto& b) { Put16(b, test_bytes::kBlockAlignAt, 4); }},
+        {"rate zero", [](auto& b) { Put32(b, test_bytes::kRateAt, 0); }},
+        {"rate absurd", [](auto& b) { Put32(b, test_bytes::kRateAt, 10000000); }},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,7 +159,7 @@ TEST(WaveDecode, RefusesMalformedFiles) {
 
 TEST(WaveDecode, ChunkSizesThatRunPastTheFormAreRefusedEvenBeforeData) {
     std::vector<uint8_t> bytes = Make(1, 8000, 16, {1, 2}, {{"LIST", {9, 9}}});
-    PutLe32(bytes, kit_bytes::kFirstChunkAfterFmtAt + 4, 1000);
+    Put32(bytes, test_bytes::kFirstChunkAfterFmtAt + 4, 1000);
     WaveView wave{};
     EXPECT_FALSE(DecodeWave(bytes.data(), bytes.size(), &wave));
 }

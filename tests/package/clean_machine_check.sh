@@ -29,6 +29,8 @@ fi
 
 deb=$(realpath "$1")
 tests=$(cd "$(dirname "$0")/.." && pwd)
+# The screen harness reads what the game shows from the asset sources.
+assets=$(cd "$tests/../assets" && pwd)
 if ! command -v mmdebstrap >/dev/null; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends mmdebstrap
 fi
@@ -36,6 +38,7 @@ fi
 mmdebstrap --variant=apt --mode=root \
   --customize-hook="copy-in '$deb' /tmp" \
   --customize-hook="copy-in '$tests' /root" \
+  --customize-hook="copy-in '$assets' /root" \
   --customize-hook="chroot \"\$1\" bash /root/tests/package/clean_machine_check.sh --inside '/tmp/$(basename "$deb")'" \
   "$SUITE" /dev/null
 echo "clean machine: the package installed and the game played"

@@ -110,5 +110,5 @@ done
 
 sh "$scripts/wine/prepare-prefix.sh" "$work/wine-prefix"
 sh "$tests/windows/make_tone_mp3.sh" "$work/tone.mp3" 44100 1 100 1 tagged
-sh "$tests/windows/game_under_wine_test.sh" "$exe" "$work/wine-prefix" play null "$work/tone.mp3"
+python3 "$tests/windows/game_under_wine.py" "$exe" "$work/wine-prefix" play null "$work/tone.mp3"
 echo "release artefacts: both installed and started"

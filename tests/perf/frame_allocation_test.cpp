@@ -12,12 +12,10 @@
 #include <vector>
 
 #include "allocation_counter.h"
-#include "app/frame_clock.h"
 #include "app/frame_loop.h"
-#include "app/main_window.h"
+#include "app/game_startup.h"
 #include "audio/game_audio.h"
 #include "fake_host.h"
-#include "graphics/graphics_device.h"
 #include "kit_test_controls.h"
 
 namespace {
@@ -47,8 +45,6 @@ constexpr Stretch kScript[] = {
     {60, false, false, true},  // jumps on the spot
 };
 
-struct StopLoop {};
-
 void HoldKeysFor(int frame) {
     int total = 0;
     for (const Stretch& s : kScript) total += s.frames;
@@ -75,20 +71,14 @@ class FrameAllocationTest : public ::testing::Test {
                                    std::filesystem::copy_options::overwrite_existing);
         ASSERT_EQ(chdir(workdir_.c_str()), 0);
 
-        ASSERT_TRUE(RegisterMainWindowClass());
-        g_hWnd = CreateMainWindow();
-        ASSERT_TRUE(InitGraphics());
-        CreateSpriteBatch();
         kit_test::SetDevice(true, kDeviceRate, kDeviceChannels);
-        ASSERT_TRUE(InitAudio(g_hWnd));
+        int exitCode = 0;
+        ASSERT_TRUE(StartGame(nullptr, SW_SHOWDEFAULT, &exitCode)) << "exit code " << exitCode;
         ASSERT_GE(g_landingSound, 0);
-        StartFrameClock();
-        StartMusic();
     }
 
     void TearDown() override {
         fake_host::SetPresentHook(nullptr);
-        fake_host::SetSleepHook(nullptr);
         kit_test::ResetKit();
         std::filesystem::remove_all(workdir_);
     }
@@ -110,12 +100,8 @@ TEST_F(FrameAllocationTest, FramesAfterStartUpAllocateNothing) {
         HoldKeysFor(frames);
         if (frames == kWarmUpFrames) allocation_counter::Start();
     });
-    fake_host::SetSleepHook([&](uint32_t) {
-        if (frames < kWarmUpFrames + kMeasuredFrames) return;
-        allocation_counter::Stop();  // the exception object is the test's own
-        throw StopLoop{};
-    });
-    EXPECT_THROW(RunFrameLoop(), StopLoop);
+    while (frames < kWarmUpFrames + kMeasuredFrames) RunFrameLoopStep();
+    allocation_counter::Stop();
 
     EXPECT_EQ(allocation_counter::Count(), 0u) << "over " << kMeasuredFrames << " frames";
     EXPECT_TRUE(musicSounded) << "the music never played, so the stream was not exercised";

@@ -120,9 +120,6 @@ TEST_F(DeviceOperationsTest, BadClearsAndUnbalancedScenesAreRefused) {
     EXPECT_EQ(device_->BeginScene(), D3D_OK);
     EXPECT_EQ(device_->BeginScene(), D3DERR_INVALIDCALL);
     EXPECT_EQ(device_->EndScene(), D3D_OK);
-    EXPECT_EQ(device_->TestCooperativeLevel(), D3D_OK);
-    D3DPRESENT_PARAMETERS params = GameParameters();
-    EXPECT_EQ(device_->Reset(&params), D3D_OK);
 }
 
 }  // namespace

@@ -147,8 +147,6 @@ TEST_F(SpriteTest, RefusedDrawsLeaveTheBackBufferAlone) {
     EXPECT_EQ(sprite_->Begin(D3DXSPRITE_ALPHABLEND), D3D_OK);
     EXPECT_EQ(sprite_->Begin(D3DXSPRITE_ALPHABLEND), D3DERR_INVALIDCALL);
     EXPECT_EQ(sprite_->End(), D3D_OK);
-    EXPECT_EQ(sprite_->OnLostDevice(), D3D_OK);
-    EXPECT_EQ(sprite_->OnResetDevice(), D3D_OK);
 }
 
 TEST_F(SpriteTest, ColourOtherThanWhiteModulatesTheTexels) {

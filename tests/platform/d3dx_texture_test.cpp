@@ -2,14 +2,17 @@
 // key, texels outside the image, and failures.
 #include <string>
 
+#include "assets/sprite_sheet_layout.h"
 #include "device_fixture.h"
-#include "dib_fixture.h"
+#include "dib_encoder.h"
 #include "platform/resource_table.h"
 
 namespace {
 
+using little_endian::Put32;
+
 constexpr uint32_t kOpaque = 0xFF000000u;
-constexpr D3DCOLOR kPlayerKey = 0x00A0FFF0u;  // the sprite sheet's key, alpha byte 0
+constexpr D3DCOLOR kPlayerKey = PackedRgb(kKeyColour);  // the sprite sheet's key, alpha byte 0
 
 class TextureLoaderTest : public DeviceTest {
   protected:
@@ -125,17 +128,20 @@ TEST_F(TextureLoaderTest, OnlyTheExactKeyColourBecomesTransparent) {
     DibSpec spec;
     spec.width = 8;
     spec.height = 1;
-    // The key, then one step off in each channel either way, then black.
-    spec.pixels = {0xA0FFF0, 0xA1FFF0, 0x9FFFF0, 0xA0FEF0, 0xA0FFF1, 0xA0FFEF, 0xA0FFF0, 0x000000};
+    // The key, then one step off in each channel either way (its green is
+    // at the top already), then black.
+    constexpr uint32_t kRedStep = 0x010000, kGreenStep = 0x000100, kBlueStep = 0x000001;
+    spec.pixels = {kPlayerKey,  kPlayerKey + kRedStep,  kPlayerKey - kRedStep, kPlayerKey - kGreenStep,
+                   kPlayerKey + kBlueStep, kPlayerKey - kBlueStep, kPlayerKey, 0x000000};
     AddBitmap("KEYED", EncodeDib(spec));
     const TextureTexels keyed = LoadTexels("KEYED", D3DFMT_A8R8G8B8, kPlayerKey);
     for (int x = 0; x < 8; ++x) {
-        const bool isKey = spec.pixels[x] == 0xA0FFF0;
+        const bool isKey = spec.pixels[x] == kPlayerKey;
         EXPECT_EQ(keyed.At(x, 0), isKey ? 0x00000000u : kOpaque | spec.pixels[x]) << x;
     }
     // Key 0 is no key at all: black stays opaque black.
     const TextureTexels unkeyed = LoadTexels("KEYED", D3DFMT_A8R8G8B8, 0);
-    EXPECT_EQ(unkeyed.At(0, 0), kOpaque | 0xA0FFF0);
+    EXPECT_EQ(unkeyed.At(0, 0), kOpaque | kPlayerKey);
     EXPECT_EQ(unkeyed.At(7, 0), kOpaque);
 }
 
@@ -143,7 +149,7 @@ TEST_F(TextureLoaderTest, MissingOrMalformedResourcesFailWithNoTexture) {
     std::vector<uint8_t> truncated = EncodeDib(SolidBitmap(4, 4, 24));
     truncated.resize(truncated.size() - 1);
     std::vector<uint8_t> compressed = EncodeDib(SolidBitmap(4, 4, 24));
-    PutU32(compressed, kDibCompressionOffset, 1);
+    Put32(compressed, kDibCompressionOffset, 1);
     AddBitmap("TRUNCATED", truncated);
     AddBitmap("COMPRESSED", compressed);
     for (const char* name : {"TRUNCATED", "COMPRESSED", "BMP_MISSING"}) {

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "dib_decoder.h"
-#include "dib_fixture.h"
+#include "dib_encoder.h"
 
 namespace {
+
+using little_endian::Put16;
+using little_endian::Put32;
 
 constexpr uint32_t kOpaque = 0xFF000000u;
 
@@ -51,7 +54,7 @@ TEST(DecodeDib, ReadsEachDepthWithItsPackingAndPadding) {
          {0xFFFFFF, 0, 0, 0, 0, 0, 0, 0xFFFFFF, 0xFFFFFF}},
         {4, {0x000000, 0x112233, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x445566}, {15, 1, 0},
          {0x445566, 0x112233, 0x000000}},
-        {24, {}, {0xA0FFF0, 0x010203}, {0xA0FFF0, 0x010203}},
+        {24, {}, {0x80C0E0, 0x010203}, {0x80C0E0, 0x010203}},
     };
     for (const Case& c : cases) {
         DibSpec spec;
@@ -97,23 +100,23 @@ TEST(DecodeDib, RefusesMalformedBitmaps) {
         {"empty", [](std::vector<uint8_t>& b) { b.clear(); }},
         {"header cut short", [](std::vector<uint8_t>& b) { b.resize(kDibInfoHeaderSize - 1); }},
         {"last row cut short", [](std::vector<uint8_t>& b) { b.pop_back(); }},
-        {"header size too small", [](std::vector<uint8_t>& b) { PutU32(b, kDibHeaderSizeOffset, 12); }},
-        {"header size past the end", [](std::vector<uint8_t>& b) { PutU32(b, kDibHeaderSizeOffset, 0xFFFFFFF0u); }},
-        {"run-length compressed", [](std::vector<uint8_t>& b) { PutU32(b, kDibCompressionOffset, 1); }},
-        {"bit fields", [](std::vector<uint8_t>& b) { PutU32(b, kDibCompressionOffset, 3); }},
-        {"16 bits", [](std::vector<uint8_t>& b) { PutU16(b, kDibBitCountOffset, 16); }},
-        {"32 bits", [](std::vector<uint8_t>& b) { PutU16(b, kDibBitCountOffset, 32); }},
-        {"0 bits", [](std::vector<uint8_t>& b) { PutU16(b, kDibBitCountOffset, 0); }},
-        {"two planes", [](std::vector<uint8_t>& b) { PutU16(b, kDibPlanesOffset, 2); }},
-        {"zero width", [](std::vector<uint8_t>& b) { PutU32(b, kDibWidthOffset, 0); }},
-        {"negative width", [](std::vector<uint8_t>& b) { PutU32(b, kDibWidthOffset, static_cast<uint32_t>(-3)); }},
-        {"zero height", [](std::vector<uint8_t>& b) { PutU32(b, kDibHeightOffset, 0); }},
-        {"most negative height", [](std::vector<uint8_t>& b) { PutU32(b, kDibHeightOffset, 0x80000000u); }},
-        {"width past the bound", [](std::vector<uint8_t>& b) { PutU32(b, kDibWidthOffset, kMaxDibSide + 1); }},
-        {"height past the bound", [](std::vector<uint8_t>& b) { PutU32(b, kDibHeightOffset, kMaxDibSide + 1); }},
-        {"huge width", [](std::vector<uint8_t>& b) { PutU32(b, kDibWidthOffset, 0x7FFFFFFFu); }},
-        {"table larger than the depth", [](std::vector<uint8_t>& b) { PutU32(b, kDibColorsUsedOffset, 257); }},
-        {"table past the end", [](std::vector<uint8_t>& b) { PutU32(b, kDibColorsUsedOffset, 0); }},
+        {"header size too small", [](std::vector<uint8_t>& b) { Put32(b, kDibHeaderSizeOffset, 12); }},
+        {"header size past the end", [](std::vector<uint8_t>& b) { Put32(b, kDibHeaderSizeOffset, 0xFFFFFFF0u); }},
+        {"run-length compressed", [](std::vector<uint8_t>& b) { Put32(b, kDibCompressionOffset, 1); }},
+        {"bit fields", [](std::vector<uint8_t>& b) { Put32(b, kDibCompressionOffset, 3); }},
+        {"16 bits", [](std::vector<uint8_t>& b) { Put16(b, kDibBitCountOffset, 16); }},
+        {"32 bits", [](std::vector<uint8_t>& b) { Put16(b, kDibBitCountOffset, 32); }},
+        {"0 bits", [](std::vector<uint8_t>& b) { Put16(b, kDibBitCountOffset, 0); }},
+        {"two planes", [](std::vector<uint8_t>& b) { Put16(b, kDibPlanesOffset, 2); }},
+        {"zero width", [](std::vector<uint8_t>& b) { Put32(b, kDibWidthOffset, 0); }},
+        {"negative width", [](std::vector<uint8_t>& b) { Put32(b, kDibWidthOffset, static_cast<uint32_t>(-3)); }},
+        {"zero height", [](std::vector<uint8_t>& b) { Put32(b, kDibHeightOffset, 0); }},
+        {"most negative height", [](std::vector<uint8_t>& b) { Put32(b, kDibHeightOffset, 0x80000000u); }},
+        {"width past the bound", [](std::vector<uint8_t>& b) { Put32(b, kDibWidthOffset, kMaxDibSide + 1); }},
+        {"height past the bound", [](std::vector<uint8_t>& b) { Put32(b, kDibHeightOffset, kMaxDibSide + 1); }},
+        {"huge width", [](std::vector<uint8_t>& b) { Put32(b, kDibWidthOffset, 0x7FFFFFFFu); }},
+        {"table larger than the depth", [](std::vector<uint8_t>& b) { Put32(b, kDibColorsUsedOffset, 257); }},
+        {"table past the end", [](std::vector<uint8_t>& b) { Put32(b, kDibColorsUsedOffset, 0); }},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes = good;

@@ -14,6 +14,7 @@
 #include "app/main_window.h"
 #include "fake_host.h"
 #include "fake_kit.h"
+#include "forwarding_d3d.h"
 #include "graphics/frame_composition.h"
 #include "graphics/graphics_device.h"
 #include <d3dx9.h>
@@ -44,26 +45,19 @@ std::vector<Call> g_calls;
 // In front of the real software device: records the frame's clear, can be
 // lost, and is reset by the game's own recovery (the reset reaches the real
 // device, which then takes its back buffer as lost).
-class LosableRecordingDevice final : public IDirect3DDevice9 {
+class LosableRecordingDevice final : public ForwardingDevice {
   public:
-    explicit LosableRecordingDevice(IDirect3DDevice9* real) : real_(real) {}
+    using ForwardingDevice::ForwardingDevice;
     HRESULT cooperativeLevel = D3D_OK;
     int resets = 0;
 
-    ULONG AddRef() override { return real_->AddRef(); }
-    ULONG Release() override { return real_->Release(); }
     HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override {
         g_calls.clear();  // the game's frame starts with its clear
         g_calls.push_back({Call::Clear, color, flags, nullptr, {}, {}});
         return real_->Clear(count, rects, flags, color, z, stencil);
     }
-    HRESULT BeginScene() override { return real_->BeginScene(); }
-    HRESULT EndScene() override { return real_->EndScene(); }
     HRESULT Present(const RECT* s, const RECT* d, HWND w, const RGNDATA* r) override {
         return cooperativeLevel == D3D_OK ? real_->Present(s, d, w, r) : D3DERR_DEVICELOST;
-    }
-    HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) override {
-        return real_->SetSamplerState(sampler, type, value);
     }
     HRESULT TestCooperativeLevel() override { return cooperativeLevel; }
     HRESULT Reset(D3DPRESENT_PARAMETERS* params) override {
@@ -71,16 +65,11 @@ class LosableRecordingDevice final : public IDirect3DDevice9 {
         cooperativeLevel = D3D_OK;
         return real_->Reset(params);
     }
-
-  private:
-    IDirect3DDevice9* real_;
 };
 
-class RecordingSprite final : public ID3DXSprite {
+class RecordingSprite final : public ForwardingSprite {
   public:
-    explicit RecordingSprite(ID3DXSprite* real) : real_(real) {}
-    ULONG AddRef() override { return real_->AddRef(); }
-    ULONG Release() override { return real_->Release(); }
+    using ForwardingSprite::ForwardingSprite;
     HRESULT Begin(DWORD flags) override {
         g_calls.push_back({Call::Begin, 0, flags, nullptr, {}, {}});
         return real_->Begin(flags);
@@ -95,12 +84,6 @@ class RecordingSprite final : public ID3DXSprite {
         g_calls.push_back({Call::End, 0, 0, nullptr, {}, {}});
         return real_->End();
     }
-    HRESULT SetTransform(const D3DXMATRIX* m) override { return real_->SetTransform(m); }
-    HRESULT OnLostDevice() override { return real_->OnLostDevice(); }
-    HRESULT OnResetDevice() override { return real_->OnResetDevice(); }
-
-  private:
-    ID3DXSprite* real_;
 };
 
 // What the player does, a stretch of frames at a time, and what happens to

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "assets/sprite_sheet_layout.h"
 #include "d3d_recording.h"
 #include "graphics/frame_composition.h"
 #include "graphics/graphics_device.h"
@@ -24,7 +25,7 @@ namespace {
 constexpr UINT kSdkVersion = 32;
 constexpr D3DCOLOR kOpaqueBlack = 0xFF000000;
 constexpr D3DCOLOR kUnmodulated = 0xFFFFFFFF;
-constexpr D3DCOLOR kPlayerColorKey = 0xFFA0FFF0;
+constexpr D3DCOLOR kPlayerColorKey = D3DCOLOR_ARGB(0xFF, kKeyColour.r, kKeyColour.g, kKeyColour.b);
 constexpr int kExitStartupFailure = 1;
 constexpr int kDrawsPerFrame = 6;  // background, player, four mask strips
 constexpr float kPlayerScreenY = 368.0f;

@@ -15,7 +15,9 @@
 #include "check_harness.h"
 #include "mp3_decoder.h"
 #include "mp3_pass.h"
+#include "mpeg_bytes.h"
 #include "music_stream.h"
+#include "random_bytes.h"
 
 using kit::FeedMusicStream;
 using kit::Mp3Close;
@@ -26,6 +28,9 @@ using kit::OpenMusicStream;
 using kit::PopMusicFrame;
 
 namespace {
+
+using test_bytes::Id3v2TagClaiming;
+using test_bytes::RandomBytes;
 
 // A variable-rate MPEG-1 stereo file of the reference set (no ID3 tags: its
 // first frame is lame's info frame) and libmpg123's decode of it.
@@ -69,15 +74,6 @@ std::vector<size_t> FrameOffsets(const std::vector<uint8_t>& mp3) {
     return offsets;
 }
 
-std::vector<uint8_t> RandomBytes(size_t count, uint32_t seed) {
-    std::vector<uint8_t> bytes(count);
-    for (uint8_t& b : bytes) {
-        seed = seed * 1664525u + 1013904223u;
-        b = static_cast<uint8_t>(seed >> 24);
-    }
-    return bytes;
-}
-
 std::vector<uint8_t> Inserted(const std::vector<uint8_t>& mp3, size_t at, const std::vector<uint8_t>& bytes) {
     std::vector<uint8_t> out(mp3.begin(), mp3.begin() + at);
     out.insert(out.end(), bytes.begin(), bytes.end());
@@ -110,15 +106,6 @@ std::vector<uint8_t> WithTagFrameCount(const std::vector<uint8_t>& mp3, uint32_t
     out[kCrc] = static_cast<uint8_t>(crc >> 8);
     out[kCrc + 1] = static_cast<uint8_t>(crc);
     return out;
-}
-
-// An ID3v2 tag of `bodyBytes` random bytes whose size field says `claimed`.
-std::vector<uint8_t> Id3v2Claiming(size_t bodyBytes, size_t claimed) {
-    std::vector<uint8_t> tag = {'I', 'D', '3', 3, 0, 0};
-    for (int shift = 21; shift >= 0; shift -= 7) tag.push_back(static_cast<uint8_t>((claimed >> shift) & 0x7F));
-    const std::vector<uint8_t> body = RandomBytes(bodyBytes, 99);
-    tag.insert(tag.end(), body.begin(), body.end());
-    return tag;
 }
 
 bool Near(const int16_t* a, const int16_t* b, size_t count) {
@@ -201,7 +188,7 @@ CHECK_CASE(DamagedFilesEndSoonAndTheAudioAroundTheDamageIsHeard) {
                      std::vector<uint8_t>(mp3.begin(), mp3.begin() + frames[kDamagedFrame * 2] + 100), Heard::Head});
     cases.push_back({"info tag claiming a million frames", WithTagFrameCount(mp3, 1000000), Heard::AtLeastAll});
     cases.push_back({"info tag claiming no frames", WithTagFrameCount(mp3, 0), Heard::AtLeastAll});
-    const std::vector<uint8_t> picture = Id3v2Claiming(100 * kKilobyte, 40 * kKilobyte);
+    const std::vector<uint8_t> picture = Id3v2TagClaiming(RandomBytes(100 * kKilobyte, 99), 40 * kKilobyte);
     std::vector<uint8_t> shortTag = picture;
     shortTag.insert(shortTag.end(), mp3.begin(), mp3.end());
     cases.push_back({"ID3v2 tag whose size stops inside it", shortTag, Heard::Whole});

@@ -5,6 +5,8 @@
 // the reader. Runs under Wine with tones that lame encodes at build time.
 #include "check_harness.h"
 #include "mp3_decoder.h"
+#include "mpeg_bytes.h"
+#include "random_bytes.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -21,6 +23,7 @@ using kit::Mp3Decoder;
 using kit::Mp3Open;
 using kit::Mp3Read;
 using kit::Mp3Rewind;
+using test_bytes::RandomBytes;
 
 struct ToneFixture {
     const char* file;
@@ -61,28 +64,13 @@ std::vector<uint8_t> ReadFixture(const char* name) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-std::vector<uint8_t> RandomBytes(size_t count, unsigned seed) {
-    std::vector<uint8_t> bytes(count);
-    uint32_t state = seed;
-    for (uint8_t& b : bytes) {
-        state = state * 1664525u + 1013904223u;
-        b = static_cast<uint8_t>(state >> 24);
-    }
-    return bytes;
-}
-
+// An ID3v2 tag whose body is full of valid MPEG-1 frame headers (128 kbit/s,
+// 44.1 kHz): a decoder that reads the tag as audio finds "frames" there.
 std::vector<uint8_t> Id3v2Tag(size_t bodyBytes, bool footer) {
-    std::vector<uint8_t> tag = {'I', 'D', '3', 4, 0, static_cast<uint8_t>(footer ? 0x10 : 0)};
-    for (int shift = 21; shift >= 0; shift -= 7) tag.push_back(static_cast<uint8_t>((bodyBytes >> shift) & 0x7F));
-    // A body full of valid MPEG-1 frame headers (128 kbit/s, 44.1 kHz): a
-    // decoder that reads the tag as audio finds "frames" here.
     const uint8_t header[] = {0xFF, 0xFB, 0x90, 0x64};
-    for (size_t i = 0; i < bodyBytes; ++i) tag.push_back(header[i % 4]);
-    if (footer) {
-        const uint8_t footerBytes[] = {'3', 'D', 'I', 4, 0, 0x10, tag[6], tag[7], tag[8], tag[9]};
-        tag.insert(tag.end(), std::begin(footerBytes), std::end(footerBytes));
-    }
-    return tag;
+    std::vector<uint8_t> body(bodyBytes);
+    for (size_t i = 0; i < bodyBytes; ++i) body[i] = header[i % sizeof(header)];
+    return test_bytes::Id3v2Tag(body, footer);
 }
 
 struct Decoded {

@@ -1,6 +1,6 @@
 // The application manifest: one empty assembly element, nothing requested.
 #pragma once
 
-#include "little_endian_writer.h"
+#include "little_endian.h"
 
 Bytes MakeAppManifest();

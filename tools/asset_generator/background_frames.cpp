@@ -1,6 +1,8 @@
 // The two background frames, drawn from the row table in assets/.
 #include "background_frames.h"
 
+#include "dib_encoder.h"
+
 namespace {
 
 constexpr int kPaletteSize = 256;
@@ -21,21 +23,20 @@ uint8_t FillIndex(RowFill fill, BackgroundFrame frame, int x) {
 }  // namespace
 
 Bytes MakeBackgroundDib(BackgroundFrame frame) {
-    std::vector<uint8_t> topDown(static_cast<size_t>(kBackgroundWidth) * kBackgroundHeight, kIndexBlack);
+    DibSpec spec;
+    spec.width = kBackgroundWidth;
+    spec.height = kBackgroundHeight;
+    spec.bitsPerPixel = kBitsPerPixel;
+    spec.palette.assign(kPaletteSize, 0);  // black
+    for (int i = 0; i < kBackgroundColourCount; ++i) {
+        const PaletteColour& c = kBackgroundColours[i];
+        spec.palette[i] = uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b;
+    }
+    spec.pixels.assign(static_cast<size_t>(kBackgroundWidth) * kBackgroundHeight, kIndexBlack);
     for (const BackgroundBand& band : kBackgroundBands) {
         for (int y = band.firstRow; y <= band.lastRow; ++y) {
-            for (int x = 0; x < kBackgroundWidth; ++x) topDown[y * kBackgroundWidth + x] = FillIndex(band.fill, frame, x);
+            for (int x = 0; x < kBackgroundWidth; ++x) spec.pixels[y * kBackgroundWidth + x] = FillIndex(band.fill, frame, x);
         }
     }
-    Bytes rows;
-    rows.reserve(topDown.size());
-    for (int y = kBackgroundHeight - 1; y >= 0; --y) {
-        const auto row = topDown.begin() + y * kBackgroundWidth;
-        rows.insert(rows.end(), row, row + kBackgroundWidth);
-    }
-    std::vector<DibPaletteEntry> palette(kPaletteSize, DibPaletteEntry{0, 0, 0});
-    for (int i = 0; i < kBackgroundColourCount; ++i) {
-        palette[i] = {kBackgroundColours[i].r, kBackgroundColours[i].g, kBackgroundColours[i].b};
-    }
-    return MakeDib(kBackgroundWidth, kBackgroundHeight, kBitsPerPixel, palette, rows);
+    return EncodeDib(spec);
 }

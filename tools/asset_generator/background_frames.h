@@ -2,7 +2,7 @@
 #pragma once
 
 #include "background_rows.h"
-#include "dib_writer.h"
+#include "little_endian.h"
 
 // The 8-bit DIB of one frame; both frames carry the same palette.
 Bytes MakeBackgroundDib(BackgroundFrame frame);

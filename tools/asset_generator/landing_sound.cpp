@@ -5,13 +5,10 @@
 #include <cmath>
 
 #include "landing_sound_params.h"
+#include "wave_encoder.h"
 
 namespace {
 
-constexpr uint32_t kFmtChunkSize = 16;
-constexpr uint32_t kFormatPcm = 1;
-constexpr uint32_t kRiffFormTagSize = 4;  // "WAVE"
-constexpr uint32_t kChunkHeaderSize = 8;
 constexpr double kTwoPi = 2.0 * 3.14159265358979323846;
 
 // Burst level at `t` frames from the burst's own start: 0 outside it.
@@ -40,28 +37,12 @@ uint8_t Sample(int frame) {
 }  // namespace
 
 Bytes MakeLandingWave() {
-    const uint32_t blockAlign = kLandingChannels * kLandingBitsPerSample / 8;
-    const uint32_t dataSize = kLandingFrameCount * blockAlign;
-    Bytes wave;
-    // Sized once: it also keeps GCC 12 at -O3 from a false overflow warning
-    // on the vector's growth.
-    wave.reserve(kChunkHeaderSize + kRiffFormTagSize + kChunkHeaderSize + kFmtChunkSize + kChunkHeaderSize + dataSize);
-    AppendTag(wave, "RIFF");
-    AppendU32(wave, kRiffFormTagSize + kChunkHeaderSize + kFmtChunkSize + kChunkHeaderSize + dataSize);
-    AppendTag(wave, "WAVE");
-    AppendTag(wave, "fmt ");
-    AppendU32(wave, kFmtChunkSize);
-    AppendU16(wave, kFormatPcm);
-    AppendU16(wave, kLandingChannels);
-    AppendU32(wave, kLandingSampleRate);
-    AppendU32(wave, kLandingSampleRate * blockAlign);
-    AppendU16(wave, blockAlign);
-    AppendU16(wave, kLandingBitsPerSample);
-    AppendTag(wave, "data");
-    AppendU32(wave, dataSize);
+    Bytes samples;
+    samples.reserve(static_cast<size_t>(kLandingFrameCount) * kLandingChannels);
     for (int frame = 0; frame < kLandingFrameCount; ++frame) {
         const uint8_t sample = Sample(frame);
-        for (int channel = 0; channel < kLandingChannels; ++channel) wave.push_back(sample);
+        for (int channel = 0; channel < kLandingChannels; ++channel) samples.push_back(sample);
     }
-    return wave;
+    return EncodeWave(WaveFormatChunk(kWaveFormatPcm, kLandingChannels, kLandingSampleRate, kLandingBitsPerSample), {},
+                      samples);
 }

@@ -2,6 +2,6 @@
 // RIFF WAVE file.
 #pragma once
 
-#include "little_endian_writer.h"
+#include "little_endian.h"
 
 Bytes MakeLandingWave();

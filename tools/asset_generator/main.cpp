@@ -8,6 +8,7 @@
 
 #include "app_manifest.h"
 #include "background_frames.h"
+#include "dib_encoder.h"
 #include "landing_sound.h"
 #include "mask_bitmap.h"
 #include "sprite_sheet.h"
@@ -30,10 +31,10 @@ int main(int argc, char** argv) {
     const std::string assetsDir = argv[1];
     const std::string outDir = argv[2];
     try {
-        WriteFile(outDir + "/back.bmp", MakeBmpFile(MakeBackgroundDib(BackgroundFrame::A)));
-        WriteFile(outDir + "/back2.bmp", MakeBmpFile(MakeBackgroundDib(BackgroundFrame::B)));
-        WriteFile(outDir + "/black.bmp", MakeBmpFile(MakeMaskDib()));
-        WriteFile(outDir + "/talvek.bmp", MakeBmpFile(MakeSpriteSheetDib(assetsDir + "/art")));
+        WriteFile(outDir + "/back.bmp", EncodeBmpFile(MakeBackgroundDib(BackgroundFrame::A)));
+        WriteFile(outDir + "/back2.bmp", EncodeBmpFile(MakeBackgroundDib(BackgroundFrame::B)));
+        WriteFile(outDir + "/black.bmp", EncodeBmpFile(MakeMaskDib()));
+        WriteFile(outDir + "/talvek.bmp", EncodeBmpFile(MakeSpriteSheetDib(assetsDir + "/art")));
         WriteFile(outDir + "/landing.wav", MakeLandingWave());
         WriteFile(outDir + "/app.manifest", MakeAppManifest());
     } catch (const std::exception& error) {

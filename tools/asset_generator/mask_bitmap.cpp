@@ -1,18 +1,25 @@
 // The all-black mask bitmap that the frame's black strips are cut from.
 #include "mask_bitmap.h"
 
+#include "dib_encoder.h"
+
 namespace {
 
 constexpr int kMaskWidth = 512;
 constexpr int kMaskHeight = 480;
 constexpr int kBitsPerPixel = 1;
-constexpr int kBitsPerByte = 8;
+constexpr uint32_t kBlack = 0x000000;
+constexpr uint32_t kWhite = 0xFFFFFF;
 
 }  // namespace
 
 Bytes MakeMaskDib() {
     // Every pixel is palette entry 0, black; entry 1 is white but unused.
-    const Bytes rows(static_cast<size_t>(kMaskWidth / kBitsPerByte) * kMaskHeight, 0);
-    const std::vector<DibPaletteEntry> palette = {{0, 0, 0}, {255, 255, 255}};
-    return MakeDib(kMaskWidth, kMaskHeight, kBitsPerPixel, palette, rows);
+    DibSpec spec;
+    spec.width = kMaskWidth;
+    spec.height = kMaskHeight;
+    spec.bitsPerPixel = kBitsPerPixel;
+    spec.palette = {kBlack, kWhite};
+    spec.pixels.assign(static_cast<size_t>(kMaskWidth) * kMaskHeight, 0);
+    return EncodeDib(spec);
 }

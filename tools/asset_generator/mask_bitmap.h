@@ -1,6 +1,6 @@
 // The all-black mask bitmap that the frame's black strips are cut from.
 #pragma once
 
-#include "dib_writer.h"
+#include "little_endian.h"
 
 Bytes MakeMaskDib();

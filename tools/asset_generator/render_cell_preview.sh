@@ -6,6 +6,10 @@
 set -eu
 sheet=$1
 out=$2
+# The key colour as the sheet's layout states it.
+key=$(sed -n 's/.*kKeyColour{\([0-9]*\), *\([0-9]*\), *\([0-9]*\)}.*/rgb(\1,\2,\3)/p' \
+  "$(dirname "$0")/../../assets/sprite_sheet_layout.h")
+[ -n "$key" ] || { echo "no key colour in assets/sprite_sheet_layout.h" >&2; exit 1; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
@@ -19,5 +23,5 @@ done
 convert "$tmp"/r?.png +append "$tmp/right.png"
 convert "$tmp"/l?.png +append "$tmp/left.png"
 convert "$tmp/right.png" "$tmp/left.png" -append \
-  -fill '#606060' -opaque 'rgb(160,255,240)' \
+  -fill '#606060' -opaque "$key" \
   -filter point -resize 400% "$out"

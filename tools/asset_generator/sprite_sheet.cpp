@@ -4,13 +4,13 @@
 
 #include <vector>
 
+#include "dib_encoder.h"
 #include "pixel_art.h"
 #include "sprite_sheet_layout.h"
 
 namespace {
 
 constexpr int kBitsPerPixel = 24;
-constexpr int kBytesPerPixel = 3;
 
 struct PoseSource {
     const char* file;
@@ -50,15 +50,11 @@ Bytes MakeSpriteSheetDib(const std::string& artDir) {
         for (int x = 0; x < kSheetWidth; ++x) At(canvas, x, y) = kSpareRowWhite;
     }
 
-    Bytes rows;
-    rows.reserve(canvas.size() * kBytesPerPixel);
-    for (int y = kSheetHeight - 1; y >= 0; --y) {
-        for (int x = 0; x < kSheetWidth; ++x) {
-            const SheetColour c = At(canvas, x, y);
-            rows.push_back(c.b);
-            rows.push_back(c.g);
-            rows.push_back(c.r);
-        }
-    }
-    return MakeDib(kSheetWidth, kSheetHeight, kBitsPerPixel, {}, rows);
+    DibSpec spec;
+    spec.width = kSheetWidth;
+    spec.height = kSheetHeight;
+    spec.bitsPerPixel = kBitsPerPixel;
+    spec.pixels.reserve(canvas.size());
+    for (const SheetColour& c : canvas) spec.pixels.push_back(PackedRgb(c));
+    return EncodeDib(spec);
 }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "dib_writer.h"
+#include "little_endian.h"
 
 // `artDir` holds one source per pose (standing.txt and so on).
 Bytes MakeSpriteSheetDib(const std::string& artDir);

@@ -20,8 +20,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <windows.h>
 
+#include "platform/entry.h"
 #include "platform/present_observer.h"
 
 namespace {
@@ -36,9 +36,6 @@ int g_frames = 0;
 int64_t g_runNs = 0;  // how long to run after the first frame
 rusage g_usageAtFirstFrame{};
 const char* g_timestampFile = nullptr;
-
-char g_moduleIdentity;
-char g_emptyCommandLine[] = "";
 
 int64_t ClockNs(clockid_t clock) {
     timespec now{};
@@ -89,5 +86,5 @@ int main(int argc, char** argv) {
     }
     g_runNs = static_cast<int64_t>(std::atof(argv[1]) * kNanosecondsPerSecond);
     if (argc > 2) g_timestampFile = argv[2];
-    return WinMain(reinterpret_cast<HINSTANCE>(&g_moduleIdentity), nullptr, g_emptyCommandLine, SW_SHOWDEFAULT);
+    return EnterWinMain();
 }

@@ -15,18 +15,13 @@ import sys
 import tempfile
 import time
 
-from harness import Game, Screen, running_game
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from screen import BLACK, Game, Screen, running_game, sanitizer_env  # noqa: E402
 
 KIT_MAX_MUSIC_FILE_BYTES = 64 * 1024 * 1024  # KitMaxMusicFileBytes
 RUN_SECONDS = 4          # how long the game must keep running on a hostile file
-BLACK = (0, 0, 0)
 FRAMES_PER_SECOND = 60
 STOP_SECONDS = 3
-
-
-# Sanitizer settings of the test run reach the program that the pacing tool
-# runs (the harness passes them to the game itself).
-SANITIZER_ENV = {k: v for k, v in os.environ.items() if k.endswith("SAN_OPTIONS")}
 
 
 def first_frame_shown(picture):
@@ -175,7 +170,9 @@ def case_stop_and_continue(pacing_tool):
     try:
         # Presents go to the window surface and wait for no retrace, so the
         # frames show the game's own schedule rather than the display's.
-        env = {"PATH": os.environ.get("PATH", ""), "SDL_AUDIODRIVER": "dummy", **screen.env(), **SANITIZER_ENV}
+        # Sanitizer settings of the test run reach the program that the
+        # pacing tool runs (the harness passes them to the game itself).
+        env = {"PATH": os.environ.get("PATH", ""), "SDL_AUDIODRIVER": "dummy", **screen.env(), **sanitizer_env()}
         tool = subprocess.Popen([pacing_tool, str(run_seconds), stamps_path], cwd=workdir, env=env,
                                 stdout=subprocess.DEVNULL)
         time.sleep(3)

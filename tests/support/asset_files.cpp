@@ -1,5 +1,5 @@
 // Reading the committed asset files for the tests.
-#include "asset_bytes.h"
+#include "asset_files.h"
 
 #include <fstream>
 #include <iterator>
@@ -7,13 +7,11 @@
 #include <stdexcept>
 #include <utility>
 
+#include "dib_encoder.h"
+
 namespace asset_files {
 namespace {
 
-constexpr size_t kWidthOffset = 4;
-constexpr size_t kHeightOffset = 8;
-constexpr size_t kBitsPerPixelOffset = 14;
-constexpr size_t kPaletteEntrySize = 4;
 constexpr int kBitsPerByte = 8;
 
 }  // namespace
@@ -33,26 +31,18 @@ Bytes ReadResourceBytes(const std::string& fileName) {
     return file;
 }
 
-uint16_t ReadU16(const Bytes& bytes, size_t offset) {
-    return static_cast<uint16_t>(bytes.at(offset) | bytes.at(offset + 1) << 8);
-}
-
-uint32_t ReadU32(const Bytes& bytes, size_t offset) {
-    return ReadU16(bytes, offset) | static_cast<uint32_t>(ReadU16(bytes, offset + 2)) << 16;
-}
-
 DibImage::DibImage(Bytes dib) : dib_(std::move(dib)) {
-    width_ = static_cast<int>(ReadU32(dib_, kWidthOffset));
-    height_ = static_cast<int>(ReadU32(dib_, kHeightOffset));
-    bitsPerPixel_ = ReadU16(dib_, kBitsPerPixelOffset);
+    width_ = static_cast<int>(Read32(dib_, kDibWidthOffset));
+    height_ = static_cast<int>(Read32(dib_, kDibHeightOffset));
+    bitsPerPixel_ = Read16(dib_, kDibBitCountOffset);
     paletteEntries_ = bitsPerPixel_ <= kBitsPerByte ? 1 << bitsPerPixel_ : 0;
-    stride_ = (static_cast<size_t>(width_) * bitsPerPixel_ + 31) / 32 * 4;
-    pixelOffset_ = kInfoHeaderSize + paletteEntries_ * kPaletteEntrySize;
+    stride_ = DibStride(width_, bitsPerPixel_);
+    pixelOffset_ = kDibInfoHeaderSize + paletteEntries_ * kDibPaletteEntrySize;
     if (dib_.size() < pixelOffset_ + stride_ * height_) throw std::runtime_error("bitmap shorter than its header says");
 }
 
 Rgb DibImage::PaletteColour(int index) const {
-    const uint8_t* entry = dib_.data() + kInfoHeaderSize + index * kPaletteEntrySize;
+    const uint8_t* entry = dib_.data() + kDibInfoHeaderSize + index * kDibPaletteEntrySize;
     return {entry[2], entry[1], entry[0]};
 }
 

@@ -1,7 +1,5 @@
-// Cursor count, key state, screen metrics, the clock and sleeps, over the
-// fake host.
+// Cursor count, key state and screen metrics, over the fake host.
 #include <gtest/gtest.h>
-#include <mmsystem.h>
 #include <windows.h>
 
 #include "fake_host.h"
@@ -39,17 +37,6 @@ TEST_F(HostBackedTest, ScreenMetricsComeFromTheHost) {
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920);
     EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 1080);
     EXPECT_NE(LoadCursor(nullptr, IDC_ARROW), nullptr);
-}
-
-TEST_F(HostBackedTest, TimeGetTimeWrapsPastTwoToTheThirtyTwo) {
-    fake_host::SetClock(0xFFFFFFFEu);
-    const DWORD before = timeGetTime();
-    Sleep(5);
-    const DWORD after = timeGetTime();
-    EXPECT_EQ(after, 3u);
-    EXPECT_EQ(static_cast<DWORD>(after - before), 5u);
-    EXPECT_EQ(timeBeginPeriod(1), static_cast<MMRESULT>(TIMERR_NOERROR));
-    EXPECT_EQ(timeEndPeriod(1), static_cast<MMRESULT>(TIMERR_NOERROR));
 }
 
 }  // namespace

@@ -1,28 +1,28 @@
-// Reading the committed asset files for the tests: raw bytes, little-endian
-// fields, and a decoder for the bitmaps that turns their rows top-down.
+// Reading the committed asset files (assets/generated/) for the tests: raw
+// bytes, the resource form of a bitmap, and a reader for the bitmaps that
+// turns their rows top-down.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <vector>
+
+#include "dib_encoder.h"
+#include "little_endian.h"
 
 // In a namespace of their own: the platform library has types of the same
 // names, and both end up in one test executable.
 namespace asset_files {
 
-using Bytes = std::vector<uint8_t>;
-
-constexpr size_t kBmpFileHeaderSize = 14;
-constexpr size_t kInfoHeaderSize = 40;
+using little_endian::Read16;
+using little_endian::Read32;
 
 // A file of assets/generated/, whole.
 Bytes ReadGeneratedFile(const std::string& fileName);
 // The bytes that the resource carries: a .bmp file without its file header.
 Bytes ReadResourceBytes(const std::string& fileName);
-
-uint16_t ReadU16(const Bytes& bytes, size_t offset);
-uint32_t ReadU32(const Bytes& bytes, size_t offset);
 
 struct Rgb {
     uint8_t r, g, b;
@@ -42,7 +42,6 @@ public:
     int Index(int x, int y) const;
     // The colour of any pixel, through the palette where there is one.
     Rgb At(int x, int y) const;
-    const Bytes& Raw() const { return dib_; }
 
 private:
     const uint8_t* Row(int y) const;

@@ -1,0 +1,569 @@
+"""The one screen harness of the tests, for the Linux program and for Windows
+programs under Wine: a private Xvfb screen of a given size, with or without a
+window manager (Debian's openbox); a program started on it in a working
+directory of its own; reading the screen, pressing keys, and seeing how the
+program ends. What the game must show (the background's rows and colours, the
+player's own colours) is read from the asset sources in assets/, never
+copied here.
+
+As a command, it runs one Windows program under Wine on a private 640 x 480
+screen and exits with the program's exit code:
+    python3 screen.py run-under-wine PREFIX_DIR PROGRAM [ARGUMENT...]"""
+
+import contextlib
+import functools
+import os
+import re
+import select
+import subprocess
+import sys
+import tempfile
+import time
+
+REPO = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+SCREEN_W, SCREEN_H = 640, 480
+BLACK = (0, 0, 0)
+
+
+# ---- What the assets say the screen shows ------------------------------------
+
+def _asset_source(name):
+    with open(os.path.join(REPO, "assets", name)) as f:
+        return re.sub(r"//[^\n]*", "", f.read())
+
+
+def _table(source, name):
+    """The body of `constexpr ... name[...] = { ... };`."""
+    found = re.search(r"\b" + name + r"\s*\[[^\]]*\]\s*=\s*\{(.*?)\n\};", source, re.S)
+    if not found:
+        raise ValueError(f"no table {name} in the asset sources")
+    return found.group(1)
+
+
+class Background:
+    """The background frames as assets/background_rows.h describes them:
+    which image rows each band covers, what fills it, and the colour of every
+    uniform fill in frame A and in frame B."""
+
+    # The play field's place on the 640 x 480 frame.
+    SCREEN_X, SCREEN_Y = 64, 32
+    WIDTH, HEIGHT = 512, 448
+    # The mask strips cover the frame outside these rows.
+    PLAYFIELD_TOP, PLAYFIELD_BOTTOM = 16, 464
+    UNIFORM_FILLS = ("Black", "DeepBlue", "Stripe", "LightStripe")
+
+    def __init__(self):
+        source = _asset_source("background_rows.h")
+        indices = dict((name, int(value)) for name, value in
+                       re.findall(r"\b(kIndex\w+)\s*=\s*(\d+)", source))
+        colours = [tuple(int(c) for c in rgb) for rgb in
+                   re.findall(r"\{\s*(\d+),\s*(\d+),\s*(\d+)\s*\}", _table(source, "kBackgroundColours"))]
+        self.bands = [(int(first), int(last), fill) for first, last, fill in
+                      re.findall(r"\{\s*(\d+),\s*(\d+),\s*RowFill::(\w+)\s*\}", _table(source, "kBackgroundBands"))]
+        stripes = re.findall(r"\{\s*RowFill::(\w+),\s*(kIndex\w+),\s*(kIndex\w+)\s*\}",
+                             _table(source, "kStripeColours"))
+        self.colours = {  # fill -> (frame A, frame B)
+            "Black": (colours[indices["kIndexBlack"]],) * 2,
+            "DeepBlue": (colours[indices["kIndexDeepBlue"]],) * 2,
+        }
+        for fill, a, b in stripes:
+            self.colours[fill] = (colours[indices[a]], colours[indices[b]])
+        self._check()
+
+    def _check(self):
+        """Refuses a reading that would make the checks built on it vacuous."""
+        rows = 0
+        for first, last, fill in self.bands:
+            if first != rows or last < first:
+                raise ValueError(f"background band {first}-{last} does not follow row {rows - 1}")
+            rows = last + 1
+        if rows != self.HEIGHT or set(self.UNIFORM_FILLS) - set(self.colours):
+            raise ValueError("the background's bands or stripe colours could not be read")
+        if not any(a != b for a, b in self.colours.values()):
+            raise ValueError("no stripe differs between the background frames")
+
+    def fill_colour(self, fill, frame):
+        """The colour of a uniform fill in frame "A" or "B"."""
+        return self.colours[fill][0 if frame == "A" else 1]
+
+    @property
+    def deep_blue(self):
+        return self.fill_colour("DeepBlue", "A")
+
+    def uniform_rows(self, inner_only):
+        """(screen y, fill) of every row of a uniform band inside the play
+        field; with inner_only, the first and last row of each band are left
+        out (where a renderer that samples between texels blends a row with
+        its neighbour)."""
+        rows = []
+        for first, last, fill in self.bands:
+            if fill not in self.UNIFORM_FILLS:
+                continue
+            if inner_only:
+                first, last = first + 1, last - 1
+            for image_row in range(first, last + 1):
+                y = self.SCREEN_Y + image_row
+                if self.PLAYFIELD_TOP <= y < self.PLAYFIELD_BOTTOM:
+                    rows.append((y, fill))
+        return rows
+
+    def stripe_row(self):
+        """The screen y of the first row whose colour tells the frames apart."""
+        return next(y for y, fill in self.uniform_rows(False) if len(set(self.colours[fill])) == 2)
+
+    def frame_shown(self, picture, x0, x1, fuzz=0.0, inner_only=False):
+        """"A" or "B" when every uniform row of the background, columns
+        [x0, x1), shows that frame's colours (within `fuzz` percent), else
+        None (another picture, or the moment of a swap)."""
+        candidates = {"A", "B"}
+        for y, fill in self.uniform_rows(inner_only):
+            candidates = {frame for frame in candidates
+                          if picture.region_is(self.fill_colour(fill, frame), x0, y, x1, y + 1, fuzz)}
+            if not candidates:
+                return None
+        return candidates.pop() if len(candidates) == 1 else None
+
+
+@functools.lru_cache(maxsize=None)
+def background():
+    return Background()
+
+
+@functools.lru_cache(maxsize=None)
+def art_colour(letter):
+    """The colour of a letter of the pixel-art palette (assets/sprite_sheet_layout.h)."""
+    for found, r, g, b in re.findall(r"\{\s*'(.)',\s*\{\s*(\d+),\s*(\d+),\s*(\d+)\s*\}\s*\}",
+                                     _table(_asset_source("sprite_sheet_layout.h"), "kArtPalette")):
+        if found == letter:
+            return int(r), int(g), int(b)
+    raise ValueError(f"no art colour {letter!r}")
+
+
+# ---- The screen ---------------------------------------------------------------
+
+def _close(a, b, fuzz):
+    """Whether two colours are within `fuzz` percent of each other, measured as
+    ImageMagick's -fuzz does: the distance in RGB space against fuzz percent of
+    the channel range, for all three channels."""
+    limit = (fuzz / 100.0 * 255) ** 2 * 3
+    return sum((p - q) ** 2 for p, q in zip(a, b)) <= limit
+
+
+class Screen:
+    """One Xvfb display of its own, width x height x 24, and optionally openbox
+    managing it."""
+
+    ATTEMPTS = 4
+    WM_READY_SECONDS = 30
+    PROBE_SECONDS = 2
+
+    def __init__(self, width=SCREEN_W, height=SCREEN_H, window_manager=False):
+        self.width, self.height = width, height
+        self.window_manager = None
+        # Display numbers come from this process's id, not from the first
+        # free one: a number just freed by a server of a parallel test that
+        # is still shutting down would be taken at once, and that server's
+        # clean-up removes the new one's socket. A number in use makes Xvfb
+        # exit at once; then the next is tried.
+        for attempt in range(self.ATTEMPTS):
+            number = 1000 + (os.getpid() % 14000) * self.ATTEMPTS + attempt
+            if self._start(number) and self._answers():
+                try:
+                    if window_manager:
+                        self._start_window_manager()
+                except BaseException:
+                    self.close()
+                    raise
+                return
+            self.close()
+        raise RuntimeError(f"no Xvfb display could be started in {self.ATTEMPTS} attempts")
+
+    def _start_window_manager(self):
+        """Starts openbox and waits until it manages a probe window (it gives
+        the window its frame), so that the program meets a running window
+        manager from its first call: a window mapped while openbox is still
+        starting may never be managed, so a probe that stays unframed is made
+        again."""
+        env = {**os.environ, **self.env()}
+        self.window_manager = subprocess.Popen(["openbox", "--sm-disable"], env=env,
+                                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + self.WM_READY_SECONDS
+        while time.monotonic() < deadline:
+            if self._probe_is_framed(env, min(self.PROBE_SECONDS, max(0.0, deadline - time.monotonic()))):
+                return
+        raise RuntimeError("openbox did not start managing windows")
+
+    @staticmethod
+    def _probe_is_framed(env, seconds):
+        probe = subprocess.Popen(["xmessage", "-name", "wmprobe", "probe"], env=env,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            give_up = time.monotonic() + seconds
+            while time.monotonic() < give_up:
+                found = subprocess.run(["xdotool", "search", "--classname", "wmprobe"], env=env,
+                                       capture_output=True, text=True).stdout.split()
+                for window in found:
+                    framed = subprocess.run(["xprop", "-id", window, "_NET_FRAME_EXTENTS"], env=env,
+                                            capture_output=True, text=True).stdout
+                    if "=" in framed:
+                        return True
+                time.sleep(0.05)
+            return False
+        finally:
+            probe.kill()
+            probe.wait()
+
+    def _start(self, number):
+        """Starts Xvfb on display `number`; True once it is ready."""
+        read_end, write_end = os.pipe()
+        self.display = f":{number}"
+        self.process = subprocess.Popen(
+            # -noreset: by default the server resets when its last client
+            # leaves (a probe, a screenshot), and a program connecting during
+            # the reset finds no display.
+            ["Xvfb", self.display, "-displayfd", str(write_end), "-screen", "0", f"{self.width}x{self.height}x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        reported = b""
+        deadline = time.monotonic() + 20
+        try:
+            while not reported.endswith(b"\n"):
+                ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
+                if not ready:
+                    return False
+                chunk = os.read(read_end, 16)
+                if not chunk:
+                    return False  # exited: the number is taken
+                reported += chunk
+        finally:
+            os.close(read_end)
+        return True
+
+    def _answers(self):
+        probe = subprocess.run(["xdotool", "getdisplaygeometry"], env={**os.environ, **self.env()},
+                               capture_output=True, timeout=20)
+        return probe.returncode == 0
+
+    def env(self):
+        return {"DISPLAY": self.display}
+
+    def capture(self):
+        """The root window as a Picture."""
+        ppm = subprocess.run(["import", "-display", self.display, "-window", "root", "-depth", "8", "ppm:-"],
+                             check=True, capture_output=True).stdout
+        return Picture.from_ppm(ppm)
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool", *args], env={**os.environ, **self.env()},
+                              check=True, capture_output=True, text=True).stdout
+
+    def kill(self):
+        """Ends the X server at once, as a crash would."""
+        self.process.kill()
+        self.process.wait(timeout=10)
+
+    def close(self):
+        for process in (self.window_manager, self.process):
+            if process is not None and process.poll() is None:
+                process.terminate()
+                process.wait(timeout=10)
+
+
+class Picture:
+    def __init__(self, width, height, data):
+        self.width, self.height, self.data = width, height, data
+
+    @staticmethod
+    def from_ppm(ppm):
+        # P6\n<w> <h>\n<max>\n<bytes>, whitespace-separated header fields.
+        fields, pos = [], 0
+        while len(fields) < 4:
+            while ppm[pos:pos + 1].isspace():
+                pos += 1
+            start = pos
+            while not ppm[pos:pos + 1].isspace():
+                pos += 1
+            fields.append(ppm[start:pos])
+        pos += 1
+        assert fields[0] == b"P6", fields[0]
+        return Picture(int(fields[1]), int(fields[2]), ppm[pos:])
+
+    def save(self, path):
+        with open(path, "wb") as f:
+            f.write(b"P6\n%d %d\n255\n" % (self.width, self.height) + self.data)
+
+    def pixel(self, x, y):
+        i = 3 * (y * self.width + x)
+        return tuple(self.data[i:i + 3])
+
+    def region_is(self, color, x0, y0, x1, y1, fuzz=0.0):
+        """Whether every pixel in [x0, x1) x [y0, y1) is `color` (within `fuzz`
+        percent)."""
+        want = bytes(color) * (x1 - x0)
+        for y in range(y0, y1):
+            row = self.row(y, x0, x1)
+            if row == want:
+                continue
+            if fuzz == 0 or any(not _close(row[i:i + 3], color, fuzz) for i in range(0, len(row), 3)):
+                return False
+        return True
+
+    def row(self, y, x0, x1):
+        """The bytes of pixels [x0, x1) of row y."""
+        return self.data[3 * (y * self.width + x0):3 * (y * self.width + x1)]
+
+    def bounding_box(self, colors, x0=0, y0=0, x1=SCREEN_W, y1=SCREEN_H):
+        """(left, top, right, bottom) of the pixels of any of `colors`, or None."""
+        wanted = {bytes(c) for c in colors}
+        return self._box(lambda pixel: pixel in wanted, x0, y0, x1, y1)
+
+    def foreign_box(self, color, x0, y0, x1, y1, fuzz=0.0):
+        """(left, top, right, bottom) of the pixels in the region that are not
+        `color` (within `fuzz` percent), or None: where something else was
+        drawn."""
+        return self._box(lambda pixel: not _close(pixel, color, fuzz), x0, y0, x1, y1)
+
+    def _box(self, matches, x0, y0, x1, y1):
+        left = top = right = bottom = None
+        for y in range(y0, y1):
+            row = self.row(y, 0, self.width)
+            for x in range(x0, x1):
+                if matches(row[3 * x:3 * x + 3]):
+                    left = x if left is None else min(left, x)
+                    right = x if right is None else max(right, x)
+                    top = y if top is None else top
+                    bottom = y
+        return None if left is None else (left, top, right, bottom)
+
+
+# ---- A program on the screen ---------------------------------------------------
+
+class Program:
+    """A program on a screen, in a working directory of its own, its output in
+    a file there. Subclasses say how it is started."""
+
+    def __init__(self, command, screen, workdir, env):
+        self.screen = screen
+        self.workdir = workdir or tempfile.mkdtemp(prefix="sprite-demo-")
+        self.output_path = os.path.join(self.workdir, "output.txt")
+        with open(self.output_path, "w") as output:
+            self.process = subprocess.Popen(command, cwd=self.workdir, env=env, stdout=self._stdout(output),
+                                            stderr=output)
+
+    def _stdout(self, output):
+        return subprocess.DEVNULL
+
+    def window(self, timeout=20):
+        """The id of the program's top-level X window, once there is one."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.process.poll() is not None:
+                raise AssertionError(f"the program exited early with {self.process.returncode}: {self.output()}")
+            ids = self._find_windows()
+            if ids:
+                return ids[-1]
+            time.sleep(0.1)
+        raise AssertionError("the program's window never appeared")
+
+    def _find_windows(self):
+        return subprocess.run(["xdotool", "search", "--pid", str(self.process.pid)],
+                              env={**os.environ, **self.screen.env()}, capture_output=True, text=True).stdout.split()
+
+    def focus(self, attempts=10):
+        """Gives the program's window the keyboard focus, again while it is
+        still being mapped (the window can be found before it can take the
+        focus)."""
+        for attempt in range(attempts):
+            try:
+                self.screen.xdotool("windowfocus", "--sync", self.window())
+                return
+            except subprocess.CalledProcessError:
+                if attempt == attempts - 1:
+                    raise
+                time.sleep(0.2)
+
+    def wait_for(self, predicate, timeout=10, what="the screen", poll=0.05):
+        """Captures the screen until predicate(picture) holds; returns that
+        picture. The program must keep running meanwhile."""
+        deadline = time.monotonic() + timeout
+        picture = None
+        while time.monotonic() < deadline:
+            if not self.alive():
+                raise AssertionError(f"the program ended with {self.process.returncode} while waiting for {what}: "
+                                     f"{self.output()}")
+            picture = self.screen.capture()
+            if predicate(picture):
+                return picture
+            time.sleep(poll)
+        shot = os.path.join(self.workdir, "last-capture.ppm")
+        if picture is not None:
+            picture.save(shot)
+        raise AssertionError(f"timed out waiting for {what}; last capture in {shot}")
+
+    def key_down(self, key):
+        self.screen.xdotool("keydown", key)
+
+    def key_up(self, key):
+        self.screen.xdotool("keyup", key)
+
+    def tap(self, key):
+        self.screen.xdotool("key", key)
+
+    def wait_exit(self, timeout=10):
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            raise AssertionError(f"the program did not exit within {timeout} s")
+
+    def output(self):
+        """What the program wrote on standard error (and, under Wine, on
+        standard output)."""
+        with open(self.output_path) as f:
+            return f.read()
+
+    def alive(self):
+        return self.process.poll() is None
+
+    def kill(self):
+        if self.alive():
+            self.process.kill()
+            self.process.wait()
+
+    def close(self):
+        self.kill()
+
+
+def sanitizer_env():
+    """The sanitizer settings of the test run, for the program under test."""
+    return {k: v for k, v in os.environ.items() if k.endswith("SAN_OPTIONS")}
+
+
+class Game(Program):
+    """The real Linux program."""
+
+    def __init__(self, executable, screen, workdir=None, extra_env=None):
+        # A value of None in extra_env leaves that variable out.
+        env = {"PATH": os.environ.get("PATH", ""), "SDL_AUDIODRIVER": "dummy", **sanitizer_env(), **screen.env(),
+               **(extra_env or {})}
+        super().__init__([executable], screen, workdir, {k: v for k, v in env.items() if v is not None})
+
+    def stderr(self):
+        return self.output()
+
+
+@functools.lru_cache(maxsize=None)
+def _wine_env_lines():
+    with open(os.path.join(REPO, "scripts", "wine", "wine-env.sh")) as f:
+        found = re.findall(r"^export (\w+)=\"?([^\"\n]*)\"?$", f.read(), re.M)
+    if not any(name == "WINEPREFIX" for name, _ in found):
+        raise ValueError("scripts/wine/wine-env.sh sets no WINEPREFIX")
+    return tuple(found)
+
+
+def wine_env(prefix):
+    """The environment every Wine run of the tests uses, as
+    scripts/wine/wine-env.sh sets it, on the given prefix (made by
+    scripts/wine/prepare-prefix.sh)."""
+    return {name: value.replace("$WINE_TEST_PREFIX", prefix) for name, value in _wine_env_lines()}
+
+
+def end_wine_session(prefix):
+    """Ends every Wine process of the prefix and waits for them."""
+    env = {**os.environ, **wine_env(prefix)}
+    subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
+    subprocess.run(["wineserver", "-w"], env=env, stderr=subprocess.DEVNULL)
+
+
+def null_audio_home(directory):
+    """A home directory whose ALSA configuration makes the default device play
+    into nothing, so that a Windows program's waveform audio really runs on a
+    machine without sound hardware. Returns the directory, for HOME."""
+    os.makedirs(directory, exist_ok=True)
+    with open(os.path.join(directory, ".asoundrc"), "w") as f:
+        f.write("pcm.!default { type null }\nctl.!default { type hw card 0 }\n")
+    return directory
+
+
+class WineProgram(Program):
+    """A Windows program under Wine, in the test prefix. Wine's own processes
+    end with it."""
+
+    def __init__(self, executable, prefix, screen, workdir=None, extra_env=None, args=()):
+        self.prefix = prefix
+        env = {**os.environ, **wine_env(prefix), **screen.env(), **(extra_env or {})}
+        super().__init__(["wine", executable, *args], screen, workdir, env)
+
+    def _stdout(self, output):
+        return output
+
+    def _find_windows(self):
+        # Wine's windows do not carry the pid of the process that started it;
+        # the full-screen game's window is the active one.
+        found = subprocess.run(["xdotool", "getactivewindow"], env={**os.environ, **self.screen.env()},
+                               capture_output=True, text=True)
+        return found.stdout.split() if found.returncode == 0 else []
+
+    def failure_report(self):
+        """The end of Wine's log without ALSA's complaints, for a failure
+        message."""
+        lines = [line for line in self.output().splitlines() if not line.startswith("ALSA lib")]
+        return "\n".join(lines[-20:])
+
+    def close(self):
+        self.kill()
+        end_wine_session(self.prefix)
+
+
+@contextlib.contextmanager
+def running_game(executable, screen_size=(SCREEN_W, SCREEN_H), window_manager=False, **kwargs):
+    """The Linux program on a screen of its own; both end with the block."""
+    screen = Screen(*screen_size, window_manager=window_manager)
+    game = None
+    try:
+        game = Game(executable, screen, **kwargs)
+        yield game
+    finally:
+        if game:
+            game.close()
+        screen.close()
+
+
+@contextlib.contextmanager
+def running_under_wine(executable, prefix, window_manager=False, **kwargs):
+    """A Windows program under Wine on a 640 x 480 screen of its own; the
+    program, Wine's session and the screen end with the block."""
+    screen = Screen(window_manager=window_manager)
+    program = None
+    try:
+        program = WineProgram(executable, prefix, screen, **kwargs)
+        yield program
+    except BaseException:
+        if program:
+            print(f"Wine's output:\n{program.failure_report()}", file=sys.stderr)
+        raise
+    finally:
+        if program:
+            program.close()
+        else:
+            end_wine_session(prefix)
+        screen.close()
+
+
+def run_under_wine(prefix, program, args):
+    """Runs a Windows program to its end under Wine on a private screen, its
+    output passed through; returns its exit code."""
+    screen = Screen()
+    try:
+        env = {**os.environ, **wine_env(prefix), **screen.env()}
+        return subprocess.run(["wine", program, *args], env=env).returncode
+    finally:
+        end_wine_session(prefix)
+        screen.close()
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 4 or sys.argv[1] != "run-under-wine":
+        sys.exit("usage: screen.py run-under-wine PREFIX_DIR PROGRAM [ARGUMENT...]")
+    sys.exit(run_under_wine(sys.argv[2], sys.argv[3], sys.argv[4:]))

@@ -1,0 +1,99 @@
+"""Runs the real sprite-demo.exe under Wine on a private 640 x 480 Xvfb screen
+and checks what a player sees: the first frame's black frame, background and
+standing player at their pixels, the background alternating (the loop runs
+on after the music started), walking under Right, jumping under X, and exit
+code 0 on Escape.
+
+usage: game_under_wine.py EXE PREFIX_DIR CASE AUDIO [TONE_MP3]
+  CASE: play (bgm.mp3 is TONE_MP3, keys are tested), or one of the broken
+  music files: bgm-missing, bgm-empty, bgm-random, bgm-directory.
+  AUDIO: null (an audio device that plays into nothing) or none (a machine
+  without an audio device)."""
+
+import gzip
+import os
+import shutil
+import sys
+import tempfile
+
+from wine_game import (BAND_ROWS, BAND_Y, BLACK, DEEP_BLUE, FUZZ, PLAYFIELD_WIDTH, PLAYFIELD_X, escape_exits_zero,
+                       frame_shown, left_strip_black, player_box, wait_for)
+from screen import null_audio_home, running_under_wine  # noqa: E402  (on the path wine_game set)
+
+STANDING_RIGHT_MAX = 127
+STANDING_MIN_WIDTH = 20
+WALKED_AT_LEAST = 24
+RANDOM_MUSIC_LINES = 30000
+
+
+def check_first_frame(picture):
+    # The side mask strips. The top and bottom strips are not black under
+    # Wine: its D3DX misreads the 1-bit mask bitmap beyond its first 64
+    # columns. So the right strip is checked between them only.
+    assert left_strip_black(picture), "left strip x 0..62 not black"
+    assert picture.region_is(BLACK, 576, 17, 639, 463, FUZZ), "right strip x 576..638, y 17..462 not black"
+    # Above the background (screen y 16..31) and its black sky.
+    assert picture.region_is(BLACK, 64, 17, 576, 31, FUZZ), "play field rows 17..30 not black"
+    assert picture.region_is(BLACK, 64, 34, 576, 218, FUZZ), "sky rows 34..217 not black"
+    assert frame_shown(picture), "the background is neither frame A nor frame B"
+    assert picture.region_is(DEEP_BLUE, 160, BAND_Y, 576, BAND_Y + BAND_ROWS, FUZZ), "floor band not deep blue"
+    box = player_box(picture)
+    assert box, "no player on the floor"
+    left, right = box[0], box[2]
+    assert left >= PLAYFIELD_X and right <= STANDING_RIGHT_MAX and right - left >= STANDING_MIN_WIDTH, \
+        f"standing player drawn at columns {left}..{right}, not inside 64..127"
+    print(f"first frame: frame {frame_shown(picture)}, player at columns {left}..{right}")
+
+
+def walked_right(picture):
+    box = player_box(picture)
+    return box is not None and box[0] >= PLAYFIELD_X + WALKED_AT_LEAST
+
+
+def airborne(picture):
+    return player_box(picture) is None and left_strip_black(picture)
+
+
+def make_music(case, run_dir, tone):
+    """The game's working directory, with the music file the case asks for."""
+    music = os.path.join(run_dir, "bgm.mp3")
+    if case == "play":
+        shutil.copy(tone, music)
+    elif case == "bgm-empty":
+        open(music, "wb").close()
+    elif case == "bgm-random":
+        with open(music, "wb") as f:
+            f.write(gzip.compress("".join(f"{n}\n" for n in range(1, RANDOM_MUSIC_LINES + 1)).encode(), 9, mtime=0))
+    elif case == "bgm-directory":
+        os.mkdir(music)
+    elif case != "bgm-missing":
+        sys.exit(f"unknown case {case}")
+
+
+def main(exe, prefix, case, audio, tone=None):
+    work = tempfile.mkdtemp(prefix="sprite-demo-wine-")
+    run_dir = os.path.join(work, "run")
+    os.mkdir(run_dir)
+    make_music(case, run_dir, tone)
+    extra_env = {"HOME": null_audio_home(os.path.join(work, "home"))} if audio == "null" else {}
+    with running_under_wine(exe, prefix, workdir=run_dir, extra_env=extra_env) as game:
+        check_first_frame(wait_for(game, frame_shown, "first frame"))
+        # The loop runs on after the music has started (or failed to): the
+        # background goes on alternating.
+        wait_for(game, lambda p: frame_shown(p) == "A", "background frame A")
+        wait_for(game, lambda p: frame_shown(p) == "B", "background frame B")
+        if case == "play":
+            game.key_down("Right")
+            picture = wait_for(game, walked_right, "the player walking right")
+            game.key_up("Right")
+            print(f"walked right: player at columns {player_box(picture)[0]}..{player_box(picture)[2]}")
+            game.key_down("x")
+            wait_for(game, airborne, "the player off the floor")
+            game.key_up("x")
+            print("jumped: floor band clear of the player")
+        escape_exits_zero(game)
+    shutil.rmtree(work)
+
+
+if __name__ == "__main__":
+    main(*sys.argv[1:])
