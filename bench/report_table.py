@@ -7,6 +7,7 @@ beside its limit. Called by run-all.sh with the build and data directories."""
 import json
 import os
 import platform
+import re
 import shutil
 import statistics
 import subprocess
@@ -306,6 +307,14 @@ WINE_PACING_SECONDS = 10
 WINE_CPU_SETTLE_SECONDS = 2   # start-up and the first catch-up are left out of the CPU window
 WINE_STARTUP_RUNS = 5
 WINE_POLL_SECONDS = 0.1
+# The null sink is recorded while the sound soak runs, at the rate it runs.
+RECORD_RATE = 44100
+RECORD_CHANNELS = 2
+RECORD_LATENCY_MS = 10
+RECORD_TAIL_SECONDS = 0.5
+# Four frames of exact zeros in both channels: a 440 Hz tone at half scale
+# is never that near zero for that long.
+SILENCE_FRAMES = 4
 # Screens as players have them: the game's own mode on a bare server and
 # under openbox, and a large screen Wine cannot switch to 640 x 480 (Xvfb
 # has one mode), where the game runs in a Wine virtual desktop instead.
@@ -439,8 +448,42 @@ def report_values(out):
     return {k: float(v) for k, v in (line.split() for line in out.splitlines() if len(line.split()) == 2)}
 
 
+def read_wine_frames(path):
+    """When each frame was shown and when it began drawing (ns)."""
+    shown, drawing = [], []
+    with open(path) as f:
+        for line in f:
+            presented, started = line.split()
+            shown.append(int(presented))
+            drawing.append(int(started))
+    return shown, drawing
+
+
+def silences_heard(path):
+    """Seconds of sound in a recording of the null sink, and each silence
+    inside it (a run of at least SILENCE_FRAMES all-zero frames) as (second,
+    ms): music never holds such a run, a device that ran dry does."""
+    with open(path, "rb") as f:
+        sound = f.read()
+    frame_bytes = 2 * RECORD_CHANNELS
+    sound_end = len(sound.rstrip(b"\0"))
+    if sound_end == 0:
+        return 0.0, []
+    first = (len(sound) - len(sound.lstrip(b"\0"))) // frame_bytes
+    last = (sound_end - 1) // frame_bytes
+    silences = []
+    zero_run = re.compile(rb"\x00{%d,}" % (SILENCE_FRAMES * frame_bytes))
+    for run in zero_run.finditer(sound, first * frame_bytes, last * frame_bytes):
+        start = -(-run.start() // frame_bytes)
+        length = run.end() // frame_bytes - start
+        if length >= SILENCE_FRAMES:
+            silences.append((start / RECORD_RATE, length * 1000 / RECORD_RATE))
+    return (last - first) / RECORD_RATE, silences
+
+
 def windows_main(build, data):
     pacing_tool = os.path.join(build, "tools", "frame_pacing_windows", "frame_pacing_windows.exe")
+    timer_tool = os.path.join(build, "bench", "windows", "timer_granularity.exe")
     default_period_tool = os.path.join(build, "tools", "frame_pacing_windows",
                                        "frame_pacing_windows_default_period.exe")
     bare_loop = os.path.join(build, "bench", "windows", "bare_present_loop.exe")
@@ -448,7 +491,10 @@ def windows_main(build, data):
     rows = []
 
     def row(figure, value, limit, goal_ratio, note=""):
-        ratio = value / limit if limit else 0.0
+        if limit:
+            ratio = value / limit
+        else:  # a goal of none at all
+            ratio = 0.0 if value == 0 else float("inf")
         rows.append((figure, value, limit, ratio, "yes" if ratio <= goal_ratio else "NO", note))
 
     with tempfile.TemporaryDirectory() as work:
@@ -462,14 +508,15 @@ def windows_main(build, data):
                 for period, tool in tools:
                     out, _, cpu, helpers, rss = run_wine_program(
                         session, [tool, str(WINE_PACING_SECONDS), wine_path(stamps)], work)
-                    with open(stamps) as f:
-                        frames = [int(line) for line in f]
+                    frames, drawing_started = read_wine_frames(stamps)
                     mean_ms, p99_ms, missing = pacing(frames)
+                    _, wake_p99_ms, _ = pacing(drawing_started)
                     report = report_values(out)
                     row(f"Wine {label}, {period}: |mean period - 16.667| (ms)", abs(mean_ms - FRAME_BUDGET_MS),
                         0.01, 1, f"mean {mean_ms:.4f} ms over {len(frames)} frames, "
                                  f"{report['failed_presents']:.0f} presents failed")
                     row(f"Wine {label}, {period}: p99 lateness vs schedule (ms)", p99_ms, 1.0, 1,
+                        f"when each frame began drawing: p99 {wake_p99_ms:.2f} ms late; "
                         f"p99 of Present itself {report['present_p99_ms']:.2f} ms")
                     row(f"Wine {label}, {period}: frames missing", missing, 1, 0)
                     if tool == pacing_tool:
@@ -487,8 +534,7 @@ def windows_main(build, data):
                     for _ in range(WINE_STARTUP_RUNS):
                         out, launched, _, _, _ = run_wine_program(session, [pacing_tool, "1.5", wine_path(stamps)],
                                                                   work)
-                        with open(stamps) as f:
-                            frames = [int(line) for line in f]
+                        frames, _ = read_wine_frames(stamps)
                         report = report_values(out)
                         first_rendered = report["first_present_unix_ns"] + (frames[1] - frames[0])
                         startups.append((first_rendered - launched) / 1e6)
@@ -497,27 +543,52 @@ def windows_main(build, data):
                     median = statistics.median(startups)
                     step_names = ("direct3d", "device", "textures", "sprite_batch", "first_present")
                     step_ms = {name: statistics.median(r[f"startup_{name}_ms"] for r in steps) for name in step_names}
+                    textures = sorted(k for k in steps[0] if k.startswith("texture_"))
+                    texture_ms = {k: statistics.median(r[k] for r in steps) for k in textures}
                     row(f"Wine {label}: start-up to first rendered frame, no music (ms)", median, 300, 1,
                         f"median of {WINE_STARTUP_RUNS} ({min(startups):.0f}-{max(startups):.0f}), Wine already "
                         f"running; main at {statistics.median(loads):.0f}, then from main: "
-                        + ", ".join(f"{name} {step_ms[name]:.0f}" for name in step_names))
+                        + ", ".join(f"{name} {step_ms[name]:.0f}" for name in step_names)
+                        + "; each texture: "
+                        + ", ".join(f"{k[len('texture_'):-len('_ms')]} {v:.0f}" for k, v in texture_ms.items()))
             finally:
                 session.close()
 
     sound_env = {**os.environ, "WINEPREFIX": os.path.join(build, "wine-prefix"), "WINEARCH": "win32",
                  "WINEDEBUG": "-all", "DISPLAY": ""}
+    floors = {}
+    for period in ("finest", "default"):
+        floors[period] = report_values(subprocess.run(["wine", timer_tool, period], env=sound_env, check=True,
+                                                      capture_output=True, text=True).stdout)
+    row("Wine: the loop's own wait alone, nothing drawn (Sleep(1) until timeGetTime reaches the due ms), "
+        "p99 lateness (ms)", floors["finest"]["loop_wake_lateness_p99_ms"], 1.0, 1,
+        f"{floors['default']['loop_wake_lateness_p99_ms']:.2f} at the default period; Sleep(1) sleeps "
+        f"{floors['finest']['sleep_1_p50_ms']:.3f} ms (p99 {floors['finest']['sleep_1_p99_ms']:.3f}; "
+        f"default period {floors['default']['sleep_1_p50_ms']:.3f}), timeGetTime moves every "
+        f"{floors['finest']['clock_step_p50_ms']:.3f} ms")
     for music, name in (("silence.mp3", "latency"), ("tone.mp3", "soak")):
         run_dir = os.path.join(data, f"run-{name}")
         os.makedirs(run_dir, exist_ok=True)
         shutil.copy(os.path.join(data, music), os.path.join(run_dir, "bgm.mp3"))
     latency = report_values(subprocess.run(["wine", latency_tool], cwd=os.path.join(data, "run-latency"),
                                            env=sound_env, check=True, capture_output=True, text=True).stdout)
-    row("Wine audio: PlayLandingSound to its first sample at the device, queue counted, max of 50 (ms)",
+    row("Wine audio: PlayLandingSound to its first sample in the engine's buffer, all it holds ahead counted, "
+        "max of 50 (ms)",
         latency["landing_latency_max_ms"], 25, 1, f"median {latency['landing_latency_median_ms']:.2f} ms")
     soak_seconds = int(os.environ.get("WINE_SOUND_SOAK_SECONDS", "60"))
-    soak = report_values(subprocess.run(["wine", latency_tool, "soak", str(soak_seconds)],
-                                        cwd=os.path.join(data, "run-soak"), env=sound_env, check=True,
-                                        capture_output=True, text=True).stdout)
+    recording = os.path.join(data, "sound-server-heard.raw")
+    recorder = subprocess.Popen(["parec", "--device=nothing.monitor", f"--latency-msec={RECORD_LATENCY_MS}",
+                                 "--format=s16le", f"--rate={RECORD_RATE}", f"--channels={RECORD_CHANNELS}",
+                                 "--raw", recording])
+    try:
+        soak = report_values(subprocess.run(["wine", latency_tool, "soak", str(soak_seconds)],
+                                            cwd=os.path.join(data, "run-soak"), env=sound_env, check=True,
+                                            capture_output=True, text=True).stdout)
+        time.sleep(RECORD_TAIL_SECONDS)
+    finally:
+        recorder.terminate()
+        recorder.wait()
+    heard_s, silences = silences_heard(recording)
     # Underruns show as sound the device played less than the clock ran; its
     # count of played frames moves in steps of about 10.6 ms under Wine, so
     # two readings of it may differ by two steps without any.
@@ -525,6 +596,9 @@ def windows_main(build, data):
         soak["played_behind_clock_ms"], 21.3, 1,
         f"{soak['seconds_with_underrun']:.0f} seconds lost more than 22 ms; "
         f"longest wait between buffers {soak['longest_gap_between_writes_ms']:.1f} ms")
+    row(f"Wine audio: silence the sound server played inside the music, {heard_s:.0f} s recorded (ms)",
+        sum(length for _, length in silences), 0, 1,
+        f"{len(silences)} gaps" + "".join(f", {length:.0f} ms at {at:.1f} s" for at, length in silences))
 
     load = load_average()
     print(f"Windows build under {subprocess.run(['wine', '--version'], capture_output=True, text=True).stdout.strip()}"

@@ -2,10 +2,11 @@
 # The Windows build's figures, measured under Wine in one run and printed as
 # rows of the benchmark table: frame pacing with the kit's timer period and
 # without it, whole-process CPU against a bare Direct3D 9 clear-and-present
-# loop on the same screens, start-up, and the landing sound's latency and
-# underruns with sound played at the real pace. It reports; it never fails
+# loop on the same screens, the loop's clock and sleeps alone, start-up, and
+# the landing sound's latency and underruns with sound played at the real
+# pace (and the sound server's output recorded). It reports; it never fails
 # for a slow machine. Called by bench/run-all.sh; needs Wine, Xvfb, openbox,
-# pulseaudio, sox and lame.
+# pulseaudio and its utilities, sox and lame.
 #   bench/run-windows.sh [BUILD_DIR]     default build-measure-win
 #   WINE_SOUND_SOAK_SECONDS=600 bench/run-windows.sh    the ten-minute sound soak
 set -euo pipefail
@@ -14,7 +15,7 @@ build="${1:-$repo/build-measure-win}"
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-i686.cmake" >/dev/null
 cmake --build "$build" --target frame_pacing_windows frame_pacing_windows_default_period bare_present_loop \
-  landing_latency_windows >/dev/null
+  landing_latency_windows timer_granularity >/dev/null
 
 data="$build/bench-data"
 mkdir -p "$data"

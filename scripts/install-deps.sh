@@ -12,7 +12,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
   xvfb xdotool imagemagick python3 openbox
-  pulseaudio
+  pulseaudio pulseaudio-utils
   lame sox mpg123
   libsdl2-tests
   g++-mingw-w64-i686 mingw-w64-i686-dev

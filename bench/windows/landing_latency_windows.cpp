@@ -1,16 +1,23 @@
 // The delay from PlayLandingSound() to the first of its samples in a buffer
-// handed to the device, on the real kit over waveform audio, with every
-// sample queued ahead of it counted as delay; and, over a longer run with
-// music, whether the device ever ran out of sound. The buffers are observed
-// where they reach the device, through a replaced waveOutWrite import; the
-// kit and the game are unchanged.
+// handed to the device, on the real kit over the system's audio engine, with
+// every sample queued ahead of it counted as delay; and, over a longer run
+// with music, whether the device ever ran out of sound. The buffers are
+// observed where they reach the engine: the engine's objects come to the kit
+// through a replaced CoCreateInstance import wrapped in decorators, which
+// look at each buffer the kit releases and ask the engine, just before it
+// takes the buffer, how much sound it still holds ahead of it. The kit and
+// the game are unchanged.
 //
 // Usage: landing_latency_windows [soak SECONDS]
 //   Plays bgm.mp3 from the working directory when there is one (a silent one
 //   for the latency trials, so that the landing sound is the only sound).
 //   Prints one "name value" a line.
+#define CINTERFACE
 #include <windows.h>
-#include <mmsystem.h>
+// The engine's ids, defined here: the C form of the interfaces has no __uuidof.
+#include <initguid.h>
+#include <audioclient.h>
+#include <mmdeviceapi.h>
 
 #include <algorithm>
 #include <atomic>
@@ -27,45 +34,74 @@ namespace {
 
 constexpr int kTrials = 50;
 constexpr int kSilentBuffersBetweenTrials = 3;  // the sound has ended before the next trial
-constexpr int kMaxPhaseShiftUs = 12000;         // about one device wake-up: start at every phase
+constexpr int kMaxPhaseShiftUs = 12000;         // about one engine period: start at every phase
 constexpr DWORD kPollMs = 1;
 constexpr DWORD kTrialDeadlineMs = 5000;
-// The first writes fill the ring from empty; the queue is judged after them.
+// The first writes fill the queue from empty; the queue is judged after them.
 constexpr int kStartupWrites = 100;
 constexpr DWORD kLandingEveryMs = 700;  // about one jump's length
 // The stream's first second may still be settling; the soak is judged after it.
 constexpr DWORD kSoakSettleMs = 1000;
-// The device counts played frames in steps of its period (about 10.6 ms
-// under Wine), so two readings of the lag differ by up to two steps.
+// The engine takes sound in whole periods (10 ms under Wine), so two
+// readings of how far it lags the clock differ by up to two of them.
 constexpr double kPositionGranularityMs = 22.0;
-constexpr int kMaxTrackedBuffers = 64;
 constexpr double kMsPerSecond = 1000.0;
 // The encoder's quiet floor in a silent MP3 is a sample or two; the landing
 // sound's first step off silence is one 8-bit step, 256 at 16 bits.
 constexpr int kSilenceFloor = 64;
+constexpr size_t kForwardingEntryBytes = 32;
+constexpr size_t kForwardingEntries = 128;
 
-using WaveOutOpenFunction = decltype(&waveOutOpen);
-using WaveOutWriteFunction = decltype(&waveOutWrite);
+// --- Decorators of the engine's objects ---
 
-WaveOutOpenFunction g_realWaveOutOpen = nullptr;
-WaveOutWriteFunction g_realWaveOutWrite = nullptr;
+// The table pointer a caller dereferences, the wrapped object right after it
+// (where the forwarding entries of com_forwarding_thunks.S look), and the
+// decorator's own table: every entry forwards unless replaced.
+template <typename Interface, typename Table>
+struct Decorator {
+    const Table* lpVtbl;
+    Interface* inner;
+    Table table;
+};
 
-// Written by waveOutOpen on the kit's start-up, read by the writes.
+extern "C" const unsigned char g_comForwardingEntries[];
+
+// Made when the kit opens the device, never while sound plays.
+template <typename Interface, typename Table>
+Decorator<Interface, Table>* Decorate(Interface* inner) {
+    static_assert(sizeof(Table) / sizeof(void*) <= kForwardingEntries, "more methods than forwarding entries");
+    auto* decorator = new Decorator<Interface, Table>;
+    void** entries = reinterpret_cast<void**>(&decorator->table);
+    for (size_t i = 0; i < sizeof(Table) / sizeof(void*); ++i)
+        entries[i] = const_cast<unsigned char*>(g_comForwardingEntries + i * kForwardingEntryBytes);
+    decorator->lpVtbl = &decorator->table;
+    decorator->inner = inner;
+    return decorator;
+}
+
+template <typename Interface>
+Interface* Inner(Interface* decorator) {
+    return reinterpret_cast<Decorator<Interface, void*>*>(decorator)->inner;
+}
+
+decltype(&CoCreateInstance) g_realCoCreateInstance = nullptr;
+
+// Written when the kit opens its stream, before the engine takes sound.
 int g_sampleRate = 0;
 int g_blockAlign = 0;
+std::atomic<IAudioClient*> g_client{nullptr};  // the real client of the stream that plays last
 
-// Touched only by the writes, on the output's own thread.
-WAVEHDR* g_trackedBuffers[kMaxTrackedBuffers] = {};
-int g_trackedCount = 0;
-LARGE_INTEGER g_lastWrite{};
+// Touched only by the kit's refill thread, in its calls.
+BYTE* g_bufferBeingFilled = nullptr;
+int64_t g_lastWriteQpc = 0;
 
-// Shared between the writes and the main thread.
+// Shared between the refill thread's calls and the main thread.
 std::atomic<int64_t> g_playStartedQpc{0};  // 0: no trial waiting for its sound
 std::atomic<int64_t> g_latencyNs{0};       // 0 until the trial's sound reached the device
 std::atomic<int> g_silentBuffers{0};       // consecutive buffers without sound
 std::atomic<int> g_writes{0};
-std::atomic<int64_t> g_longestGapNs{0};     // between two writes, after start-up
-std::atomic<HWAVEOUT> g_device{nullptr};
+std::atomic<int64_t> g_framesWritten{0};
+std::atomic<int64_t> g_longestGapNs{0};  // between two writes, after start-up
 int64_t g_qpcFrequency = 1;
 
 int64_t NowQpc() {
@@ -76,67 +112,119 @@ int64_t NowQpc() {
 
 int64_t QpcToNs(int64_t ticks) { return ticks * 1000000000 / g_qpcFrequency; }
 
-MMRESULT WINAPI ObservedWaveOutOpen(LPHWAVEOUT device, UINT id, LPCWAVEFORMATEX format, DWORD_PTR callback,
-                                    DWORD_PTR instance, DWORD flags) {
-    const MMRESULT result = g_realWaveOutOpen(device, id, format, callback, instance, flags);
-    if (result == MMSYSERR_NOERROR) {
-        g_sampleRate = static_cast<int>(format->nSamplesPerSec);
-        g_blockAlign = format->nBlockAlign;
-    }
-    return result;
+// Frames the engine holds and has not played yet, by its own count.
+UINT32 QueuedFrames() {
+    IAudioClient* client = g_client.load();
+    UINT32 padding = 0;
+    if (client) client->lpVtbl->GetCurrentPadding(client, &padding);
+    return padding;
 }
 
-void Track(WAVEHDR* header) {
-    for (int i = 0; i < g_trackedCount; ++i)
-        if (g_trackedBuffers[i] == header) return;
-    if (g_trackedCount < kMaxTrackedBuffers) g_trackedBuffers[g_trackedCount++] = header;
-}
-
-// Frames of every other buffer still queued at the device.
-int QueuedFramesAhead(const WAVEHDR* writing) {
-    int frames = 0;
-    for (int i = 0; i < g_trackedCount; ++i) {
-        const WAVEHDR* other = g_trackedBuffers[i];
-        const DWORD flags = *static_cast<const volatile DWORD*>(&other->dwFlags);
-        if (other != writing && (flags & WHDR_INQUEUE) && !(flags & WHDR_DONE))
-            frames += static_cast<int>(other->dwBufferLength) / g_blockAlign;
-    }
-    return frames;
-}
-
-// The first frame of the buffer holding a sample above the silence floor, or -1.
-int FirstSoundingFrame(const WAVEHDR* header) {
-    const int16_t* samples = reinterpret_cast<const int16_t*>(header->lpData);
-    const int count = static_cast<int>(header->dwBufferLength / sizeof(int16_t));
+// The first frame of `frames` holding a sample above the silence floor, or -1.
+int FirstSoundingFrame(const BYTE* data, UINT32 frames) {
+    const int16_t* samples = reinterpret_cast<const int16_t*>(data);
+    const int count = static_cast<int>(frames) * g_blockAlign / static_cast<int>(sizeof(int16_t));
     const int16_t* found = std::find_if(samples, samples + count, [](int16_t s) { return std::abs(s) > kSilenceFloor; });
     if (found == samples + count) return -1;
     return static_cast<int>((found - samples) * static_cast<int>(sizeof(int16_t)) / g_blockAlign);
 }
 
-MMRESULT WINAPI ObservedWaveOutWrite(HWAVEOUT device, LPWAVEHDR header, UINT size) {
+HRESULT WINAPI RenderGetBuffer(IAudioRenderClient* self, UINT32 frames, BYTE** data) {
+    IAudioRenderClient* render = Inner(self);
+    const HRESULT result = render->lpVtbl->GetBuffer(render, frames, data);
+    g_bufferBeingFilled = SUCCEEDED(result) ? *data : nullptr;
+    return result;
+}
+
+// The kit hands `frames` to the engine: everything the engine still holds
+// is ahead of them.
+HRESULT WINAPI RenderReleaseBuffer(IAudioRenderClient* self, UINT32 frames, DWORD flags) {
     const int64_t now = NowQpc();
-    g_device.store(device);
-    Track(header);
+    const UINT32 ahead = QueuedFrames();
     const int writes = g_writes.fetch_add(1) + 1;
-    const int ahead = QueuedFramesAhead(header);
     if (writes > kStartupWrites) {
-        const int64_t gap = QpcToNs(now - g_lastWrite.QuadPart);
+        const int64_t gap = QpcToNs(now - g_lastWriteQpc);
         if (gap > g_longestGapNs.load()) g_longestGapNs.store(gap);
     }
-    g_lastWrite.QuadPart = now;
+    g_lastWriteQpc = now;
 
-    const int first = FirstSoundingFrame(header);
+    const int first = (flags & AUDCLNT_BUFFERFLAGS_SILENT) || !g_bufferBeingFilled
+                          ? -1
+                          : FirstSoundingFrame(g_bufferBeingFilled, frames);
     if (first < 0) {
         g_silentBuffers.fetch_add(1);
     } else {
         g_silentBuffers.store(0);
         const int64_t started = g_playStartedQpc.load();
         if (started != 0 && g_latencyNs.load() == 0) {
-            const int64_t queuedNs = int64_t{ahead + first} * 1000000000 / g_sampleRate;
+            const int64_t queuedNs = (int64_t{ahead} + first) * 1000000000 / g_sampleRate;
             g_latencyNs.store(QpcToNs(now - started) + queuedNs);
         }
     }
-    return g_realWaveOutWrite(device, header, size);
+    g_framesWritten.fetch_add(frames);
+    IAudioRenderClient* render = Inner(self);
+    return render->lpVtbl->ReleaseBuffer(render, frames, flags);
+}
+
+HRESULT WINAPI ClientInitialize(IAudioClient* self, AUDCLNT_SHAREMODE mode, DWORD flags, REFERENCE_TIME duration,
+                                REFERENCE_TIME periodicity, const WAVEFORMATEX* format, LPCGUID session) {
+    IAudioClient* client = Inner(self);
+    const HRESULT result = client->lpVtbl->Initialize(client, mode, flags, duration, periodicity, format, session);
+    if (SUCCEEDED(result)) {
+        g_sampleRate = static_cast<int>(format->nSamplesPerSec);
+        g_blockAlign = format->nBlockAlign;
+    }
+    return result;
+}
+
+HRESULT WINAPI ClientGetService(IAudioClient* self, REFIID iid, void** service) {
+    IAudioClient* client = Inner(self);
+    const HRESULT result = client->lpVtbl->GetService(client, iid, service);
+    if (SUCCEEDED(result) && IsEqualIID(iid, IID_IAudioRenderClient)) {
+        auto* decorator = Decorate<IAudioRenderClient, IAudioRenderClientVtbl>(static_cast<IAudioRenderClient*>(*service));
+        decorator->table.GetBuffer = RenderGetBuffer;
+        decorator->table.ReleaseBuffer = RenderReleaseBuffer;
+        *service = decorator;
+        // Held for the rest of the run: the main thread may still be asking
+        // an earlier stream's client while the kit replaces it.
+        client->lpVtbl->AddRef(client);
+        g_client.store(client);
+    }
+    return result;
+}
+
+HRESULT WINAPI DeviceActivate(IMMDevice* self, REFIID iid, DWORD context, PROPVARIANT* parameters, void** made) {
+    IMMDevice* device = Inner(self);
+    const HRESULT result = device->lpVtbl->Activate(device, iid, context, parameters, made);
+    if (SUCCEEDED(result) && IsEqualIID(iid, IID_IAudioClient)) {
+        auto* decorator = Decorate<IAudioClient, IAudioClientVtbl>(static_cast<IAudioClient*>(*made));
+        decorator->table.Initialize = ClientInitialize;
+        decorator->table.GetService = ClientGetService;
+        *made = decorator;
+    }
+    return result;
+}
+
+HRESULT WINAPI EnumeratorGetDefaultAudioEndpoint(IMMDeviceEnumerator* self, EDataFlow flow, ERole role,
+                                                 IMMDevice** endpoint) {
+    IMMDeviceEnumerator* devices = Inner(self);
+    const HRESULT result = devices->lpVtbl->GetDefaultAudioEndpoint(devices, flow, role, endpoint);
+    if (SUCCEEDED(result)) {
+        auto* decorator = Decorate<IMMDevice, IMMDeviceVtbl>(*endpoint);
+        decorator->table.Activate = DeviceActivate;
+        *endpoint = reinterpret_cast<IMMDevice*>(decorator);
+    }
+    return result;
+}
+
+HRESULT WINAPI ObservedCoCreateInstance(REFCLSID type, LPUNKNOWN outer, DWORD context, REFIID iid, LPVOID* made) {
+    const HRESULT result = g_realCoCreateInstance(type, outer, context, iid, made);
+    if (SUCCEEDED(result) && IsEqualCLSID(type, CLSID_MMDeviceEnumerator)) {
+        auto* decorator = Decorate<IMMDeviceEnumerator, IMMDeviceEnumeratorVtbl>(static_cast<IMMDeviceEnumerator*>(*made));
+        decorator->table.GetDefaultAudioEndpoint = EnumeratorGetDefaultAudioEndpoint;
+        *made = decorator;
+    }
+    return result;
 }
 
 bool WaitFor(const std::atomic<int>& value, int atLeast) {
@@ -180,15 +268,10 @@ int RunLatencyTrials() {
     return EXIT_SUCCESS;
 }
 
-// Frames the device has played, by its own count.
-int64_t PlayedFrames() {
-    MMTIME position{};
-    position.wType = TIME_SAMPLES;
-    waveOutGetPosition(g_device.load(), &position, sizeof(position));
-    return position.u.sample;
-}
+// Frames the engine has played: all it was given but what it still holds.
+int64_t PlayedFrames() { return g_framesWritten.load() - QueuedFrames(); }
 
-// An underrun shows as the device's count of played frames falling behind
+// An underrun shows as the engine's count of played frames falling behind
 // the clock: the device played silence it was not given. The lag is read
 // once a second; a second in which it grew by more than the count's own
 // granularity held an underrun.
@@ -229,16 +312,19 @@ int RunSoak(double seconds) {
 
 }  // namespace
 
-REPLACE_IMPORT(waveOutOpen, 24, ObservedWaveOutOpen)
-REPLACE_IMPORT(waveOutWrite, 12, ObservedWaveOutWrite)
+// CoCreateInstance takes its class and interface ids by reference (four
+// bytes each on the stack), which REPLACE_IMPORT's count of argument bytes
+// takes for the sixteen-byte ids themselves; its slot is defined here.
+extern "C" {
+decltype(&CoCreateInstance) g_importSlot_CoCreateInstance asm("__imp__CoCreateInstance@20") = ObservedCoCreateInstance;
+}
 
 int main(int argc, char** argv) {
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
     g_qpcFrequency = frequency.QuadPart;
-    g_realWaveOutOpen = RealImport<WaveOutOpenFunction>("winmm.dll", "waveOutOpen");
-    g_realWaveOutWrite = RealImport<WaveOutWriteFunction>("winmm.dll", "waveOutWrite");
-    if (!g_realWaveOutOpen || !g_realWaveOutWrite) return EXIT_FAILURE;
+    g_realCoCreateInstance = RealImport<decltype(&CoCreateInstance)>("ole32.dll", "CoCreateInstance");
+    if (!g_realCoCreateInstance) return EXIT_FAILURE;
 
     if (!InitAudio(nullptr) || g_landingSound < 0 || g_sampleRate == 0) {
         std::fprintf(stderr, "landing_latency_windows: no audio device or no landing sound\n");

@@ -18,7 +18,10 @@
 //   startup_STEP_ms        from main to the start of each step of start-up
 //                          (Direct3D, the device, the textures, the sprite
 //                          batch, the first present)
-// TIMESTAMP_FILE gets each frame's performance-counter time in ns, one a line.
+//   texture_NAME_ms        how long making each texture took
+// TIMESTAMP_FILE gets, a line a frame, the performance-counter times in ns
+// when the frame was shown (Present returned) and when its drawing began
+// (its Clear; the first frame, painted without drawing, gives its Present's).
 // Whole-process CPU is read from outside, as the launcher sees the process.
 #include <windows.h>
 
@@ -42,6 +45,7 @@ constexpr double kP99 = 0.99;
 
 // Written by the presents on the game's one thread.
 int64_t g_presentedNs[kMaxRecordedFrames];
+int64_t g_drawStartedNs[kMaxRecordedFrames];
 int64_t g_presentTicks[kMaxRecordedFrames];
 int g_frames = 0;
 int g_failedPresents = 0;
@@ -65,15 +69,15 @@ int64_t CounterNs() {
 }
 
 // Where start-up spends its time, from the first call of each kind the
-// decorators logged.
-void ReportStartupSteps() {
+// decorators logged; called when the first present has returned, before its
+// own record is logged.
+void ReportStartupSteps(int64_t firstPresentNs) {
     struct Step {
         D3DCall call;
         const char* name;
     };
     constexpr Step kSteps[] = {{D3DCall::Direct3DCreate, "direct3d"}, {D3DCall::CreateDevice, "device"},
-                               {D3DCall::CreateTexture, "textures"}, {D3DCall::CreateSprite, "sprite_batch"},
-                               {D3DCall::Present, "first_present"}};
+                               {D3DCall::CreateTexture, "textures"}, {D3DCall::CreateSprite, "sprite_batch"}};
     for (const Step& step : kSteps) {
         for (int i = 0; i < D3DCallCount(); ++i) {
             if (D3DCallLog()[i].call != step.call) continue;
@@ -82,6 +86,23 @@ void ReportStartupSteps() {
             break;
         }
     }
+    std::printf("startup_first_present_ms %.3f\n",
+                static_cast<double>(firstPresentNs - TicksToNs(g_mainTicks)) / 1e6);
+    // Each texture until the call after it (the next texture or the batch).
+    for (int i = 0; i + 1 < D3DCallCount(); ++i) {
+        const D3DCallRecord& made = D3DCallLog()[i];
+        if (made.call != D3DCall::CreateTexture) continue;
+        const int64_t ns = TicksToNs(D3DCallLog()[i + 1].calledTicks - made.calledTicks);
+        std::printf("texture_%s_ms %.3f\n", made.resourceName, static_cast<double>(ns) / 1e6);
+    }
+}
+
+// When the frame just presented began drawing: its Clear, the last one the
+// decorators logged since the previous present. Null when it drew nothing.
+const D3DCallRecord* DrawingStart() {
+    for (int i = D3DCallCount() - 1; i >= 0; --i)
+        if (D3DCallLog()[i].call == D3DCall::Clear) return &D3DCallLog()[i];
+    return nullptr;
 }
 
 int64_t UnixNs() {
@@ -96,7 +117,6 @@ int64_t UnixNs() {
     std::printf("wall_seconds %.6f\n",
                 static_cast<double>(g_presentedNs[g_frames - 1] - g_presentedNs[0]) / kNanosecondsPerSecond);
     std::printf("failed_presents %d\n", g_failedPresents);
-    ReportStartupSteps();
     std::sort(g_presentTicks, g_presentTicks + g_frames);
     const int64_t p99 = g_presentTicks[static_cast<int>(kP99 * (g_frames - 1))];
     std::printf("present_p99_ms %.3f\n", static_cast<double>(p99) * 1e3 / static_cast<double>(g_counterFrequency));
@@ -104,7 +124,9 @@ int64_t UnixNs() {
     if (g_timestampFile != nullptr) {
         FILE* out = std::fopen(g_timestampFile, "w");
         if (out == nullptr) std::exit(EXIT_FAILURE);
-        for (int i = 0; i < g_frames; ++i) std::fprintf(out, "%lld\n", static_cast<long long>(g_presentedNs[i]));
+        for (int i = 0; i < g_frames; ++i)
+            std::fprintf(out, "%lld %lld\n", static_cast<long long>(g_presentedNs[i]),
+                         static_cast<long long>(g_drawStartedNs[i]));
         std::fclose(out);
     }
     std::exit(EXIT_SUCCESS);
@@ -116,12 +138,17 @@ void TimePresent(HRESULT result, LONGLONG presentTicks) {
     if (FAILED(result)) ++g_failedPresents;
     if (g_frames == 0) {
         std::printf("first_present_unix_ns %lld\n", static_cast<long long>(UnixNs()));
+        ReportStartupSteps(now);
         std::fflush(stdout);
     }
+    const D3DCallRecord* drawing = DrawingStart();
     if (g_frames < kMaxRecordedFrames) {
         g_presentTicks[g_frames] = presentTicks;
+        g_drawStartedNs[g_frames] = drawing ? TicksToNs(drawing->calledTicks) : now;
         g_presentedNs[g_frames++] = now;
     }
+    // The log then holds one frame's calls at a time, however long the run.
+    ClearD3DCallLog();
     if (now - g_presentedNs[0] >= g_runNs || g_frames == kMaxRecordedFrames) ReportAndExit();
 }
 

@@ -1,0 +1,191 @@
+// Sound output on Windows through the system's shared audio engine (the
+// audio session API that waveform audio and DirectSound are themselves built
+// on). The engine takes one period of sound from the stream's buffer per pass
+// and then signals; a thread of the output's own waits for that signal and
+// mixes straight into the engine's buffer just enough to keep two periods
+// queued. A sound started now therefore waits for the next signal and then
+// behind one period of queued sound, and a refill may come a whole period
+// late before anything is heard missing.
+//
+// Threads: KitInit opens the stream on the program's thread (COM is already
+// started there); from then on only the refill thread touches it. The
+// engine's objects may be used from any thread. Everything is made at open
+// (or, after the device went away, at the reopen); nothing is allocated
+// while sound plays.
+#include "output.h"
+
+#include <windows.h>
+#include <audioclient.h>
+#include <mmdeviceapi.h>
+
+namespace {
+
+// Sound kept queued in the engine's buffer after each refill, in engine
+// periods: the one the engine takes next and one more for a late refill.
+constexpr UINT32 kQueuedPeriods = 2;
+// The buffer asked of the engine: the queue and a period to spare.
+constexpr REFERENCE_TIME kBufferPeriods = 3;
+constexpr REFERENCE_TIME kHundredNsPerSecond = 10000000;
+constexpr int kMaxChannels = 2;
+constexpr WORD kBitsPerSample = 16;
+// The engine converts the kit's format to its own (rate, channels, sample
+// type) when asked to; without that, only its own rate and channels work.
+constexpr DWORD kConvertToEngineFormat = AUDCLNT_STREAMFLAGS_AUTOCONVERTPCM | AUDCLNT_STREAMFLAGS_SRC_DEFAULT_QUALITY;
+// The refill thread also looks at the buffer this often without a signal,
+// so a lost signal costs a few milliseconds of sound, never the stream.
+constexpr DWORD kRefillSafetyWakeMs = 20;
+// When the device went away (unplugged, disabled, the audio service
+// restarted), the default device is tried again this often, at the same
+// format.
+constexpr DWORD kReopenEveryMs = 500;
+
+// Written by OutputOpen before the refill thread starts; from then on used
+// only by that thread.
+struct EngineOutput {
+    IAudioClient* client = nullptr;  // null while there is no device
+    IAudioRenderClient* render = nullptr;
+    HANDLE periodDone = nullptr;  // auto-reset; the engine sets it after each pass
+    kit::OutputPull pull = nullptr;
+    kit::OutputFormat format{0, 0};  // what the mixer was started at; a reopen keeps it
+    UINT32 queuedFrames = 0;         // kept in the buffer after each refill
+};
+EngineOutput g_engine;
+
+void ReleaseStream() {
+    if (g_engine.render) g_engine.render->Release();
+    if (g_engine.client) g_engine.client->Release();
+    g_engine.render = nullptr;
+    g_engine.client = nullptr;
+}
+
+// The default output device's engine client, not yet initialised; null
+// when there is no device.
+IAudioClient* ActivateDefaultDevice() {
+    IMMDeviceEnumerator* devices = nullptr;
+    if (FAILED(CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
+                                reinterpret_cast<void**>(&devices))))
+        return nullptr;
+    IMMDevice* device = nullptr;
+    IAudioClient* client = nullptr;
+    if (SUCCEEDED(devices->GetDefaultAudioEndpoint(eRender, eConsole, &device))) {
+        if (FAILED(device->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, reinterpret_cast<void**>(&client))))
+            client = nullptr;
+        device->Release();
+    }
+    devices->Release();
+    return client;
+}
+
+// The engine's own rate and channel count, when the kit can mix at them.
+bool EngineFormat(kit::OutputFormat* format) {
+    IAudioClient* client = ActivateDefaultDevice();
+    if (!client) return false;
+    WAVEFORMATEX* mix = nullptr;
+    const bool usable = SUCCEEDED(client->GetMixFormat(&mix)) && mix->nChannels >= 1 && mix->nChannels <= kMaxChannels;
+    if (usable) *format = kit::OutputFormat{static_cast<int>(mix->nSamplesPerSec), mix->nChannels};
+    CoTaskMemFree(mix);
+    client->Release();
+    return usable;
+}
+
+// Opens a stream of 16-bit frames at `format` on the default device, with
+// the queue's worth of silence in it, and starts it.
+bool StartStream(const kit::OutputFormat& format, DWORD conversion) {
+    IAudioClient* client = ActivateDefaultDevice();
+    if (!client) return false;
+    WAVEFORMATEX wave{};
+    wave.wFormatTag = WAVE_FORMAT_PCM;
+    wave.nChannels = static_cast<WORD>(format.channels);
+    wave.nSamplesPerSec = static_cast<DWORD>(format.sampleRate);
+    wave.wBitsPerSample = kBitsPerSample;
+    wave.nBlockAlign = static_cast<WORD>(format.channels * sizeof(int16_t));
+    wave.nAvgBytesPerSec = wave.nSamplesPerSec * wave.nBlockAlign;
+    REFERENCE_TIME period = 0;
+    REFERENCE_TIME shortestPeriod = 0;
+    UINT32 bufferFrames = 0;
+    BYTE* silence = nullptr;
+    IAudioRenderClient* render = nullptr;
+    const bool started =
+        SUCCEEDED(client->GetDevicePeriod(&period, &shortestPeriod)) &&
+        SUCCEEDED(client->Initialize(AUDCLNT_SHAREMODE_SHARED, AUDCLNT_STREAMFLAGS_EVENTCALLBACK | conversion,
+                                     kBufferPeriods * period, 0, &wave, nullptr)) &&
+        SUCCEEDED(client->GetBufferSize(&bufferFrames)) && SUCCEEDED(client->SetEventHandle(g_engine.periodDone)) &&
+        SUCCEEDED(client->GetService(__uuidof(IAudioRenderClient), reinterpret_cast<void**>(&render)));
+    const UINT32 periodFrames = static_cast<UINT32>(period * format.sampleRate / kHundredNsPerSecond);
+    const UINT32 queuedFrames = kQueuedPeriods * periodFrames < bufferFrames ? kQueuedPeriods * periodFrames : bufferFrames;
+    if (!started || queuedFrames == 0 || FAILED(render->GetBuffer(queuedFrames, &silence)) ||
+        FAILED(render->ReleaseBuffer(queuedFrames, AUDCLNT_BUFFERFLAGS_SILENT)) || FAILED(client->Start())) {
+        if (render) render->Release();
+        client->Release();
+        return false;
+    }
+    g_engine.client = client;
+    g_engine.render = render;
+    g_engine.format = format;
+    g_engine.queuedFrames = queuedFrames;
+    return true;
+}
+
+// Tops the buffer up to the queue, mixing straight into it. A failing call
+// means the device went away: the stream is given up, to be reopened.
+void RefillQueue() {
+    UINT32 padding = 0;
+    if (FAILED(g_engine.client->GetCurrentPadding(&padding))) {
+        ReleaseStream();
+        return;
+    }
+    if (padding >= g_engine.queuedFrames) return;
+    const UINT32 frames = g_engine.queuedFrames - padding;
+    BYTE* data = nullptr;
+    if (FAILED(g_engine.render->GetBuffer(frames, &data))) {
+        ReleaseStream();
+        return;
+    }
+    g_engine.pull(reinterpret_cast<int16_t*>(data), static_cast<int>(frames));
+    if (FAILED(g_engine.render->ReleaseBuffer(frames, 0))) ReleaseStream();
+}
+
+// The refill thread, for the rest of the process. Its first pull waits for
+// the kit's lock, which KitInit holds until the mixer is ready.
+DWORD WINAPI RefillLoop(LPVOID) {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    for (;;) {
+        if (g_engine.client) {
+            WaitForSingleObject(g_engine.periodDone, kRefillSafetyWakeMs);
+            RefillQueue();
+        } else {
+            Sleep(kReopenEveryMs);
+            if (!StartStream(g_engine.format, kConvertToEngineFormat)) StartStream(g_engine.format, 0);
+        }
+    }
+}
+
+}  // namespace
+
+// Called once by KitInit, on the program's thread with COM started and the
+// kit's lock held. The kit's own format first, converted by the engine;
+// failing that, the engine's own rate and channels.
+bool kit::OutputOpen(const OutputFormat& wanted, OutputFormat* granted, OutputPull pull) {
+    if (!g_engine.periodDone) g_engine.periodDone = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    if (!g_engine.periodDone || g_engine.client) return false;
+    OutputFormat engineFormat{0, 0};
+    if (!StartStream(wanted, kConvertToEngineFormat) &&
+        !(EngineFormat(&engineFormat) && StartStream(engineFormat, 0)))
+        return false;
+    g_engine.pull = pull;
+    HANDLE thread = CreateThread(nullptr, 0, RefillLoop, nullptr, 0, nullptr);
+    if (!thread) {
+        g_engine.client->Stop();
+        ReleaseStream();
+        return false;
+    }
+    // A refill late by more than a period is heard as a gap.
+    SetThreadPriority(thread, THREAD_PRIORITY_TIME_CRITICAL);
+    CloseHandle(thread);
+    *granted = g_engine.format;
+    return true;
+}
+
+// Called by the kit's worker on every wake-up: nothing to do, the refill
+// thread keeps the queue on the engine's signal.
+void kit::OutputService() {}
