@@ -18,8 +18,8 @@ struct OutputFormat {
 
 // Fills frames * channels samples, taking the kit's lock itself. Runs on the
 // backend's own thread: SDL's device callback, or the Windows output's refill
-// thread each time the device hands a buffer back (the capture device: the
-// test's thread, when the test pulls).
+// thread each time the audio engine signals it has taken a period (the
+// capture device: the test's thread, when the test pulls).
 using OutputPull = void (*)(int16_t* samples, int frames);
 
 // Opens the device at the format it prefers near `wanted` and stores what it
