@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "audio/game_audio.h"
+#include "com_decorator.h"
 #include "import_replacement.h"
 
 namespace {
@@ -49,40 +50,10 @@ constexpr double kMsPerSecond = 1000.0;
 // The encoder's quiet floor in a silent MP3 is a sample or two; the landing
 // sound's first step off silence is one 8-bit step, 256 at 16 bits.
 constexpr int kSilenceFloor = 64;
-constexpr size_t kForwardingEntryBytes = 32;
-constexpr size_t kForwardingEntries = 128;
 
 // --- Decorators of the engine's objects ---
-
-// The table pointer a caller dereferences, the wrapped object right after it
-// (where the forwarding entries of com_forwarding_thunks.S look), and the
-// decorator's own table: every entry forwards unless replaced.
-template <typename Interface, typename Table>
-struct Decorator {
-    const Table* lpVtbl;
-    Interface* inner;
-    Table table;
-};
-
-extern "C" const unsigned char g_comForwardingEntries[];
-
 // Made when the kit opens the device, never while sound plays.
-template <typename Interface, typename Table>
-Decorator<Interface, Table>* Decorate(Interface* inner) {
-    static_assert(sizeof(Table) / sizeof(void*) <= kForwardingEntries, "more methods than forwarding entries");
-    auto* decorator = new Decorator<Interface, Table>;
-    void** entries = reinterpret_cast<void**>(&decorator->table);
-    for (size_t i = 0; i < sizeof(Table) / sizeof(void*); ++i)
-        entries[i] = const_cast<unsigned char*>(g_comForwardingEntries + i * kForwardingEntryBytes);
-    decorator->lpVtbl = &decorator->table;
-    decorator->inner = inner;
-    return decorator;
-}
 
-template <typename Interface>
-Interface* Inner(Interface* decorator) {
-    return reinterpret_cast<Decorator<Interface, void*>*>(decorator)->inner;
-}
 
 decltype(&CoCreateInstance) g_realCoCreateInstance = nullptr;
 

@@ -1,32 +1,21 @@
 // The recording decorators of Direct3D 9 and D3DX: the replaced entry points,
-// the decorators' logged methods and the log. Written against the C form of
-// the interfaces, whose method tables name every entry, so a decorator's
-// table is the real table's type with a few entries replaced and the rest
-// forwarded unchanged (com_forwarding_thunks.S).
+// the decorators' logged methods and the log. Each decorator's table is the
+// real table's type with a few entries replaced and the rest forwarded
+// unchanged (com_decorator.h).
 #define CINTERFACE
 #include "d3d_recording.h"
 
 #include <cstddef>
 #include <cstring>
 
+#include "com_decorator.h"
 #include "import_replacement.h"
 
 namespace {
 
 constexpr int kLogCapacity = 4096;
-constexpr size_t kForwardingEntryBytes = 32;
-constexpr size_t kForwardingEntries = 128;
 constexpr char kDirect3DDll[] = "d3d9.dll";
 constexpr char kD3DXDll[] = "d3dx9_43.dll";
-
-// A decorator: the table pointer a caller dereferences, the wrapped object
-// right after it (where the forwarding entries look), and its own table.
-template <typename Interface, typename Table>
-struct Decorator {
-    const Table* lpVtbl;
-    Interface* inner;
-    Table table;
-};
 
 using Direct3DDecorator = Decorator<IDirect3D9, IDirect3D9Vtbl>;
 using DeviceDecorator = Decorator<IDirect3DDevice9, IDirect3DDevice9Vtbl>;
@@ -60,47 +49,22 @@ D3DCallRecord& Record(D3DCall call, const void* object) {
     return record;
 }
 
-extern "C" const unsigned char g_comForwardingEntries[];
-
-template <typename Interface, typename Table>
-Decorator<Interface, Table>* Decorate(Interface* inner) {
-    static_assert(sizeof(Table) / sizeof(void*) <= kForwardingEntries, "more methods than forwarding entries");
-    auto* decorator = new Decorator<Interface, Table>;
-    void** entries = reinterpret_cast<void**>(&decorator->table);
-    for (size_t i = 0; i < sizeof(Table) / sizeof(void*); ++i)
-        entries[i] = const_cast<unsigned char*>(g_comForwardingEntries + i * kForwardingEntryBytes);
-    decorator->lpVtbl = &decorator->table;
-    decorator->inner = inner;
-    return decorator;
-}
-
-// The start every decorator shares, whatever its interface.
-struct DecoratorHead {
-    const void* lpVtbl;
-    void* inner;
-};
-
-template <typename Decorated>
-Decorated* Inner(void* decorator) {
-    return static_cast<Decorated*>(static_cast<DecoratorHead*>(decorator)->inner);
-}
-
 // Calls through these reach the decorated object with the decorator itself
 // as `self`, so `Inner` finds the real one.
-IDirect3DDevice9* RealDevice(IDirect3DDevice9* device) { return Inner<IDirect3DDevice9>(device); }
+IDirect3DDevice9* RealDevice(IDirect3DDevice9* device) { return Inner(device); }
 
 // --- The sprite batch ---
 
 HRESULT WINAPI SpriteSetTransform(ID3DXSprite* self, const D3DXMATRIX* transform) {
     D3DCallRecord& record = Record(D3DCall::SpriteSetTransform, self);
     if (transform) record.transform = static_cast<const D3DMATRIX&>(*transform);
-    return record.result = ID3DXSprite_SetTransform(Inner<ID3DXSprite>(self), transform);
+    return record.result = ID3DXSprite_SetTransform(Inner(self), transform);
 }
 
 HRESULT WINAPI SpriteBegin(ID3DXSprite* self, DWORD flags) {
     D3DCallRecord& record = Record(D3DCall::SpriteBegin, self);
     record.spriteFlags = flags;
-    return record.result = ID3DXSprite_Begin(Inner<ID3DXSprite>(self), flags);
+    return record.result = ID3DXSprite_Begin(Inner(self), flags);
 }
 
 HRESULT WINAPI SpriteDraw(ID3DXSprite* self, IDirect3DTexture9* texture, const RECT* source, const D3DXVECTOR3* center,
@@ -113,22 +77,22 @@ HRESULT WINAPI SpriteDraw(ID3DXSprite* self, IDirect3DTexture9* texture, const R
     record.hasPosition = position != nullptr;
     if (position) record.position = D3DVECTOR{position->x, position->y, position->z};
     record.color = color;
-    return record.result = ID3DXSprite_Draw(Inner<ID3DXSprite>(self), texture, source, center, position, color);
+    return record.result = ID3DXSprite_Draw(Inner(self), texture, source, center, position, color);
 }
 
 HRESULT WINAPI SpriteEnd(ID3DXSprite* self) {
     D3DCallRecord& record = Record(D3DCall::SpriteEnd, self);
-    return record.result = ID3DXSprite_End(Inner<ID3DXSprite>(self));
+    return record.result = ID3DXSprite_End(Inner(self));
 }
 
 HRESULT WINAPI SpriteOnLostDevice(ID3DXSprite* self) {
     D3DCallRecord& record = Record(D3DCall::SpriteOnLostDevice, self);
-    return record.result = ID3DXSprite_OnLostDevice(Inner<ID3DXSprite>(self));
+    return record.result = ID3DXSprite_OnLostDevice(Inner(self));
 }
 
 HRESULT WINAPI SpriteOnResetDevice(ID3DXSprite* self) {
     D3DCallRecord& record = Record(D3DCall::SpriteOnResetDevice, self);
-    return record.result = ID3DXSprite_OnResetDevice(Inner<ID3DXSprite>(self));
+    return record.result = ID3DXSprite_OnResetDevice(Inner(self));
 }
 
 // --- The device ---
@@ -223,7 +187,7 @@ HRESULT WINAPI Direct3DCreateDevice(IDirect3D9* self, UINT adapter, D3DDEVTYPE d
     }
     IDirect3DDevice9* real = nullptr;
     record.result =
-        IDirect3D9_CreateDevice(Inner<IDirect3D9>(self), adapter, deviceType, focusWindow, behaviorFlags, params, &real);
+        IDirect3D9_CreateDevice(Inner(self), adapter, deviceType, focusWindow, behaviorFlags, params, &real);
     if (FAILED(record.result) || !real) {
         if (device) *device = nullptr;
         return record.result;
@@ -245,7 +209,7 @@ HRESULT WINAPI Direct3DCreateDevice(IDirect3D9* self, UINT adapter, D3DDEVTYPE d
 
 ULONG WINAPI Direct3DRelease(IDirect3D9* self) {
     D3DCallRecord& record = Record(D3DCall::Direct3DRelease, self);
-    record.result = static_cast<HRESULT>(IDirect3D9_Release(Inner<IDirect3D9>(self)));
+    record.result = static_cast<HRESULT>(IDirect3D9_Release(Inner(self)));
     return static_cast<ULONG>(record.result);
 }
 
