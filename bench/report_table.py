@@ -402,14 +402,20 @@ def peak_resident_kb(pid):
     return 0
 
 
+WINE_PROGRAM_ATTEMPTS = 3
+
+
 def run_wine_program(session, args, cwd):
-    """Runs a Windows program to its end, once more if a signal ended it (it
-    happened once in many runs under Wine; it is reported, not hidden)."""
-    try:
-        return run_wine_program_once(session, args, cwd)
-    except ProgramKilled as killed:
-        print(f"warning: {killed}; running it again", file=sys.stderr)
-        return run_wine_program_once(session, args, cwd)
+    """Runs a Windows program to its end, again if a signal ended it: now
+    and then a program under Wine is ended by SIGKILL (twice in a row once,
+    just after its prefix was made). Each such run is reported, not hidden."""
+    for attempt in range(1, WINE_PROGRAM_ATTEMPTS + 1):
+        try:
+            return run_wine_program_once(session, args, cwd)
+        except ProgramKilled as killed:
+            if attempt == WINE_PROGRAM_ATTEMPTS:
+                raise
+            print(f"warning: {killed}; running it again", file=sys.stderr)
 
 
 class ProgramKilled(RuntimeError):

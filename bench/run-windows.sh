@@ -11,7 +11,7 @@
 #   WINE_SOUND_SOAK_SECONDS=600 bench/run-windows.sh    the ten-minute sound soak
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-$repo/build-measure-win}"
+build="$(realpath -m "${1:-$repo/build-measure-win}")"  # the sound server wants absolute paths
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-i686.cmake" >/dev/null
 cmake --build "$build" --target frame_pacing_windows frame_pacing_windows_default_period bare_present_loop \
