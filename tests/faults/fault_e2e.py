@@ -1,6 +1,7 @@
-"""Faults, end to end on the real Linux program: no audio device, hostile
-music files, the process being stopped and continued, and the display going
-away (the X server killed, or the game's window killed).
+"""Faults, end to end on the real Linux program: no audio device, the sound
+server going away while the game plays, hostile music files, the process
+being stopped and continued, and the display going away (the X server
+killed, or the game's window killed).
 
 usage: fault_e2e.py SPRITE_DEMO FRAME_PACING CASE
        fault_e2e.py SPRITE_DEMO FRAME_PACING display-loss SERVER_KILLS WINDOW_KILLS DEADLINE_SECONDS
@@ -109,6 +110,69 @@ def case_no_audio_device(exe):
           "Escape gave exit code 0")
 
 
+def start_sound_server(directory):
+    """A private PulseAudio server whose one sink plays into nothing at the
+    real pace; returns the process and the address for PULSE_SERVER."""
+    socket_path = os.path.join(directory, "native")
+    server = subprocess.Popen(
+        ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+         "--load=module-null-sink sink_name=nothing",
+         f"--load=module-native-protocol-unix auth-anonymous=1 socket={socket_path}"],
+        env={**os.environ, "XDG_RUNTIME_DIR": directory, "PULSE_RUNTIME_PATH": directory, "HOME": directory},
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    deadline = time.monotonic() + 30
+    while not os.path.exists(socket_path):
+        if server.poll() is not None or time.monotonic() > deadline:
+            server.kill()
+            raise RuntimeError("the sound server did not start")
+        time.sleep(0.1)
+    return server, f"unix:{socket_path}"
+
+
+def playing_into(address):
+    """Whether the sound server has a stream playing into it."""
+    listed = subprocess.run(["pactl", "--server", address, "list", "short", "sink-inputs"], capture_output=True,
+                            text=True)
+    return listed.returncode == 0 and listed.stdout.strip() != ""
+
+
+def case_sound_server_lost(exe):
+    """The sound server is killed while music plays: the game goes on
+    silently and says nothing, a landing after it (the kit's lock, the mixer)
+    does not freeze the game, and Escape still exits 0."""
+    directory = tempfile.mkdtemp(prefix="sprite-demo-sound-")
+    workdir = tempfile.mkdtemp(prefix="sprite-demo-fault-")
+    mp3_tone(os.path.join(workdir, "bgm.mp3"), 2)
+    server, address = start_sound_server(directory)
+    try:
+        env = {"SDL_AUDIODRIVER": "pulseaudio", "PULSE_SERVER": address}
+        with running_game(exe, workdir=workdir, extra_env=env) as game:
+            game.focus()
+            game.wait_for(first_frame_shown, timeout=20, what="the first frame")
+            deadline = time.monotonic() + 20
+            while not playing_into(address):
+                assert time.monotonic() < deadline, "the game never played into the sound server"
+                time.sleep(0.1)
+            server.kill()
+            server.wait()
+            time.sleep(1)
+            game.focus()
+            game.key_down("x")  # a jump, and its landing sound with no device behind it
+            time.sleep(0.2)
+            game.key_up("x")
+            time.sleep(RUN_SECONDS)
+            assert game.alive(), f"the game ended by itself with {game.process.returncode}: {game.stderr()}"
+            game.focus()
+            game.tap("Escape")
+            code = game.wait_exit()
+            assert code == 0, f"exit code {code}: {game.stderr()}"
+            assert game.stderr() == "", f"printed on standard error: {game.stderr()!r}"
+    finally:
+        if server.poll() is None:
+            server.kill()
+    print(f"sound server killed while the music played: ran on {RUN_SECONDS} s, jumped, Escape gave exit code 0")
+
+
 def display_loss_ends_the_game(game, lose, deadline):
     """Loses the display by `lose`; the game must end by itself within
     `deadline` seconds with exit code 1 and one line on standard error.
@@ -202,6 +266,8 @@ if __name__ == "__main__":
         case_display_loss(os.path.abspath(exe), int(sys.argv[4]), int(sys.argv[5]), float(sys.argv[6]))
     elif case == "no-audio-device":
         case_no_audio_device(os.path.abspath(exe))
+    elif case == "sound-server-lost":
+        case_sound_server_lost(os.path.abspath(exe))
     elif case == "stop-and-continue":
         case_stop_and_continue(os.path.abspath(pacing_tool))
     elif case.startswith("music-"):
