@@ -18,6 +18,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from screen import BLACK, Game, Screen, running_game, sanitizer_env  # noqa: E402
+from sound_server import SoundServer  # noqa: E402
 
 KIT_MAX_MUSIC_FILE_BYTES = 64 * 1024 * 1024  # KitMaxMusicFileBytes
 RUN_SECONDS = 4          # how long the game must keep running on a hostile file
@@ -110,51 +111,20 @@ def case_no_audio_device(exe):
           "Escape gave exit code 0")
 
 
-def start_sound_server(directory):
-    """A private PulseAudio server whose one sink plays into nothing at the
-    real pace; returns the process and the address for PULSE_SERVER."""
-    socket_path = os.path.join(directory, "native")
-    server = subprocess.Popen(
-        ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-         "--load=module-null-sink sink_name=nothing",
-         f"--load=module-native-protocol-unix auth-anonymous=1 socket={socket_path}"],
-        env={**os.environ, "XDG_RUNTIME_DIR": directory, "PULSE_RUNTIME_PATH": directory, "HOME": directory},
-        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    deadline = time.monotonic() + 30
-    while not os.path.exists(socket_path):
-        if server.poll() is not None or time.monotonic() > deadline:
-            server.kill()
-            raise RuntimeError("the sound server did not start")
-        time.sleep(0.1)
-    return server, f"unix:{socket_path}"
-
-
-def playing_into(address):
-    """Whether the sound server has a stream playing into it."""
-    listed = subprocess.run(["pactl", "--server", address, "list", "short", "sink-inputs"], capture_output=True,
-                            text=True)
-    return listed.returncode == 0 and listed.stdout.strip() != ""
-
-
 def case_sound_server_lost(exe):
     """The sound server is killed while music plays: the game goes on
     silently and says nothing, a landing after it (the kit's lock, the mixer)
     does not freeze the game, and Escape still exits 0."""
-    directory = tempfile.mkdtemp(prefix="sprite-demo-sound-")
     workdir = tempfile.mkdtemp(prefix="sprite-demo-fault-")
     mp3_tone(os.path.join(workdir, "bgm.mp3"), 2)
-    server, address = start_sound_server(directory)
+    server = SoundServer(tempfile.mkdtemp(prefix="sprite-demo-sound-"))
     try:
-        env = {"SDL_AUDIODRIVER": "pulseaudio", "PULSE_SERVER": address}
+        env = {"SDL_AUDIODRIVER": "pulseaudio", "PULSE_SERVER": server.address}
         with running_game(exe, workdir=workdir, extra_env=env) as game:
             game.focus()
             game.wait_for(first_frame_shown, timeout=20, what="the first frame")
-            deadline = time.monotonic() + 20
-            while not playing_into(address):
-                assert time.monotonic() < deadline, "the game never played into the sound server"
-                time.sleep(0.1)
+            server.wait_until_playing(timeout=20)
             server.kill()
-            server.wait()
             time.sleep(1)
             game.focus()
             game.key_down("x")  # a jump, and its landing sound with no device behind it
@@ -168,8 +138,7 @@ def case_sound_server_lost(exe):
             assert code == 0, f"exit code {code}: {game.stderr()}"
             assert game.stderr() == "", f"printed on standard error: {game.stderr()!r}"
     finally:
-        if server.poll() is None:
-            server.kill()
+        server.kill()
     print(f"sound server killed while the music played: ran on {RUN_SECONDS} s, jumped, Escape gave exit code 0")
 
 

@@ -7,8 +7,10 @@ code 0 on Escape.
 usage: game_under_wine.py EXE PREFIX_DIR CASE AUDIO [TONE_MP3]
   CASE: play (bgm.mp3 is TONE_MP3, keys are tested), or one of the broken
   music files: bgm-missing, bgm-empty, bgm-random, bgm-directory.
-  AUDIO: null (an audio device that plays into nothing) or none (a machine
-  without an audio device)."""
+  AUDIO: null (an audio device that plays into nothing), none (a machine
+  without an audio device), or lost (a sound server that plays into nothing
+  and is killed once the game plays into it: the game must run on, jump and
+  exit 0 on Escape)."""
 
 import gzip
 import os
@@ -19,7 +21,9 @@ import tempfile
 from wine_game import (BAND_ROWS, BAND_Y, BLACK, DEEP_BLUE, FUZZ, PLAYFIELD_WIDTH, PLAYFIELD_X, escape_exits_zero,
                        frame_shown, left_strip_black, player_box, wait_for)
 from screen import null_audio_home, running_under_wine  # noqa: E402  (on the path wine_game set)
+from sound_server import SoundServer  # noqa: E402
 
+SOUND_START_SECONDS = 60
 STANDING_RIGHT_MAX = 127
 STANDING_MIN_WIDTH = 20
 WALKED_AT_LEAST = 24
@@ -75,23 +79,41 @@ def main(exe, prefix, case, audio, tone=None):
     run_dir = os.path.join(work, "run")
     os.mkdir(run_dir)
     make_music(case, run_dir, tone)
-    extra_env = {"HOME": null_audio_home(os.path.join(work, "home"))} if audio == "null" else {}
-    with running_under_wine(exe, prefix, workdir=run_dir, extra_env=extra_env) as game:
-        check_first_frame(wait_for(game, frame_shown, "first frame"))
-        # The loop runs on after the music has started (or failed to): the
-        # background goes on alternating.
-        wait_for(game, lambda p: frame_shown(p) == "A", "background frame A")
-        wait_for(game, lambda p: frame_shown(p) == "B", "background frame B")
-        if case == "play":
-            game.key_down("Right")
-            picture = wait_for(game, walked_right, "the player walking right")
-            game.key_up("Right")
-            print(f"walked right: player at columns {player_box(picture)[0]}..{player_box(picture)[2]}")
-            game.key_down("x")
-            wait_for(game, airborne, "the player off the floor")
-            game.key_up("x")
-            print("jumped: floor band clear of the player")
-        escape_exits_zero(game)
+    home = os.path.join(work, "home")
+    extra_env = {}
+    server = None
+    if audio == "null":
+        extra_env = {"HOME": null_audio_home(home)}
+    elif audio == "lost":
+        server = SoundServer(os.path.join(work, "sound-server"))
+        extra_env = {"HOME": null_audio_home(home), "PULSE_SERVER": server.address}
+    try:
+        with running_under_wine(exe, prefix, workdir=run_dir, extra_env=extra_env) as game:
+            check_first_frame(wait_for(game, frame_shown, "first frame"))
+            if server:
+                server.wait_until_playing(SOUND_START_SECONDS)
+                server.kill()
+                print("sound server killed while the game played into it")
+            # The loop runs on after the music has started (or failed to,
+            # or lost its device): the background goes on alternating.
+            wait_for(game, lambda p: frame_shown(p) == "A", "background frame A")
+            wait_for(game, lambda p: frame_shown(p) == "B", "background frame B")
+            if case == "play":
+                game.key_down("Right")
+                picture = wait_for(game, walked_right, "the player walking right")
+                game.key_up("Right")
+                print(f"walked right: player at columns {player_box(picture)[0]}..{player_box(picture)[2]}")
+                game.key_down("x")
+                wait_for(game, airborne, "the player off the floor")
+                game.key_up("x")
+                print("jumped: floor band clear of the player")
+                # The landing sound, with or without a device behind it,
+                # does not hold the game up.
+                wait_for(game, lambda p: player_box(p) is not None, "the player landed")
+            escape_exits_zero(game)
+    finally:
+        if server:
+            server.kill()
     shutil.rmtree(work)
 
 
