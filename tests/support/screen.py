@@ -479,7 +479,7 @@ def end_wine_session(prefix):
 
 def null_audio_home(directory):
     """A home directory whose ALSA configuration makes the default device play
-    into nothing, so that a Windows program's waveform audio really runs on a
+    into nothing, so that a Windows program's sound output really runs on a
     machine without sound hardware. Returns the directory, for HOME."""
     os.makedirs(directory, exist_ok=True)
     with open(os.path.join(directory, ".asoundrc"), "w") as f:

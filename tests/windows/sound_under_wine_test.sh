@@ -1,5 +1,5 @@
 #!/bin/sh
-# The kit's waveform output on a sound server that plays at the real pace:
+# The kit's sound output on a sound server that plays at the real pace:
 # fifty landing sounds, each of which must reach the device, and a run of
 # music with landings, over which the device must go on being fed. Prints
 # the latency and underrun figures; fails only when sound stops reaching the
