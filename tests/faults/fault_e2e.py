@@ -30,17 +30,23 @@ def first_frame_shown(picture):
     return picture.pixel(10, 10) == BLACK and picture.pixel(300, 440) != BLACK
 
 
+def runs_on_then_escapes(game):
+    """The game keeps running for RUN_SECONDS, then Escape ends it with exit
+    code 0, nothing said on standard error."""
+    time.sleep(RUN_SECONDS)
+    assert game.alive(), f"the game ended by itself with {game.process.returncode}: {game.stderr()}"
+    game.focus()
+    game.tap("Escape")
+    code = game.wait_exit()
+    assert code == 0, f"exit code {code}: {game.stderr()}"
+    assert game.stderr() == "", f"printed on standard error: {game.stderr()!r}"
+
+
 def runs_then_escapes(exe, workdir=None, extra_env=None):
     with running_game(exe, workdir=workdir, extra_env=extra_env) as game:
         game.focus()
         game.wait_for(first_frame_shown, timeout=20, what="the first frame")
-        time.sleep(RUN_SECONDS)
-        assert game.alive(), f"the game ended by itself with {game.process.returncode}: {game.stderr()}"
-        game.focus()
-        game.tap("Escape")
-        code = game.wait_exit()
-        assert code == 0, f"exit code {code}: {game.stderr()}"
-        assert game.stderr() == "", f"printed on standard error: {game.stderr()!r}"
+        runs_on_then_escapes(game)
 
 
 def mp3_tone(path, seconds):
@@ -130,13 +136,7 @@ def case_sound_server_lost(exe):
             game.key_down("x")  # a jump, and its landing sound with no device behind it
             time.sleep(0.2)
             game.key_up("x")
-            time.sleep(RUN_SECONDS)
-            assert game.alive(), f"the game ended by itself with {game.process.returncode}: {game.stderr()}"
-            game.focus()
-            game.tap("Escape")
-            code = game.wait_exit()
-            assert code == 0, f"exit code {code}: {game.stderr()}"
-            assert game.stderr() == "", f"printed on standard error: {game.stderr()!r}"
+            runs_on_then_escapes(game)
     finally:
         server.kill()
     print(f"sound server killed while the music played: ran on {RUN_SECONDS} s, jumped, Escape gave exit code 0")
