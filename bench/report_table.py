@@ -18,6 +18,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
 from screen import Screen  # noqa: E402
+from sound_server import SoundServer  # noqa: E402
 
 FRAME_BUDGET_MS = 1000 / 60
 PERIOD_NS = 1e9 / 60
@@ -616,6 +617,14 @@ def windows_main(build, data):
 
 if __name__ == "__main__":
     if sys.argv[1] == "--windows":
-        windows_main(sys.argv[2], sys.argv[3])
+        # Every Wine program of the run plays into a sound server of its own
+        # that plays into nothing at the real pace (PULSE_SERVER reaches
+        # Wine's sessions and the recorder through the environment).
+        sound_server = SoundServer(os.path.join(sys.argv[3], "sound-server"))
+        os.environ["PULSE_SERVER"] = sound_server.address
+        try:
+            windows_main(sys.argv[2], sys.argv[3])
+        finally:
+            sound_server.kill()
     else:
         main(sys.argv[1], sys.argv[2])

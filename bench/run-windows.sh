@@ -11,7 +11,7 @@
 #   WINE_SOUND_SOAK_SECONDS=600 bench/run-windows.sh    the ten-minute sound soak
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
-build="$(realpath -m "${1:-$repo/build-measure-win}")"  # the sound server wants absolute paths
+build="$(realpath -m "${1:-$repo/build-measure-win}")"
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-i686.cmake" >/dev/null
 cmake --build "$build" --target frame_pacing_windows frame_pacing_windows_default_period bare_present_loop \
@@ -33,7 +33,4 @@ if [ ! -d "$build/wine-prefix" ]; then
   sh "$repo/scripts/wine/prepare-prefix.sh" "$build/wine-prefix" >/dev/null 2>&1
 fi
 
-. "$repo/scripts/wine/null-sound-server.sh"
-start_null_sound_server "$data/sound-server"
-trap stop_null_sound_server EXIT
 python3 "$repo/bench/report_table.py" --windows "$build" "$data"

@@ -13,6 +13,7 @@ POLL_SECONDS = 0.1
 
 class SoundServer:
     def __init__(self, directory):
+        directory = os.path.abspath(directory)  # the server wants absolute paths
         os.makedirs(directory, exist_ok=True)
         socket_path = os.path.join(directory, "native")
         self.address = f"unix:{socket_path}"
