@@ -6,12 +6,12 @@ set -euo pipefail
 
 game_packages=(
   build-essential cmake ninja-build pkg-config
-  libsdl2-dev libmpg123-dev libasound2-dev libx11-dev libxext-dev
+  libsdl2-dev libmpg123-dev libasound2-dev libx11-dev libxext-dev libwayland-dev
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
-  xvfb xdotool imagemagick python3 openbox
+  xvfb xdotool imagemagick python3 openbox weston
   pulseaudio pulseaudio-utils
   lame sox mpg123
   libsdl2-tests

@@ -4,7 +4,8 @@
 // their changed parts uploaded; keyboard events and state. The clock and
 // sleeps are in host_clock.cpp, the X11 connection's care in
 // x11_connection.cpp, the window's pixels shared with the X server in
-// x11_window_image.cpp.
+// x11_window_image.cpp, or with a Wayland compositor in
+// wayland_window_image.cpp.
 #include <SDL.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "platform/present_observer.h"
 #include "sdl_virtual_keys.h"
 #include "x11_connection.h"
+#include "wayland_window_image.h"
 #include "x11_window_image.h"
 
 namespace {
@@ -29,6 +31,20 @@ constexpr uint32_t kOpaqueAlphaBits = 0xFF000000u;
 constexpr int kMaxUploadRects = 32;
 
 enum class VideoState { Untried, Up, Unavailable };
+
+// The window's pixels shared with the display server: the X server's or a
+// Wayland compositor's, whichever the window is on.
+struct WindowImageCalls {
+    bool (*make)(int width, int height, ScreenPixels* screen);
+    void (*awaitRead)(ScreenPixels* screen);
+    void (*upload)(const PixelRect* rects, int count);
+};
+
+void AwaitX11WindowImageRead(ScreenPixels*) { AwaitWindowImageRead(); }
+
+constexpr WindowImageCalls kX11WindowImage{MakeWindowImage, AwaitX11WindowImageRead, UploadWindowImage};
+constexpr WindowImageCalls kWaylandWindowImage{MakeWaylandWindowImage, AwaitWaylandWindowImageRead,
+                                               UploadWaylandWindowImage};
 
 // The SDL objects, made once and kept for the process; SDL_Quit at exit
 // gives the screen mode back.
@@ -44,6 +60,7 @@ struct SdlHost {
     // exposed; `screen` is its size as last painted whole, `placement` where
     // the frame sits on it.
     bool useWindowImage = true;
+    const WindowImageCalls* image = &kX11WindowImage;
     ScreenPixels screen{};
     FramePlacement placement{1, 0, 0};
     bool repaintWhole = true;
@@ -127,6 +144,11 @@ bool TakeScreen(int width, int height) {
 // whose display variable is unset are not tried, so their libraries print
 // nothing.
 bool StartVideoOnADisplay() {
+    // Under Wayland: the real output's size, not a 640 x 480 mode SDL would
+    // emulate by stretching; and no decorations (the window is borderless
+    // and full screen), so no libdecor plug-in to look for.
+    SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_MODE_EMULATION, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
     if (std::getenv("SDL_VIDEODRIVER") != nullptr) return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     const char* const candidates[][2] = {{"x11", "DISPLAY"}, {"wayland", "WAYLAND_DISPLAY"}};
     for (const auto& [driver, variable] : candidates) {
@@ -178,24 +200,24 @@ void ClearScreen() {
 // False when no image can be had; the host then keeps to SDL's surface.
 bool PaintWholeImage(int width, int height, const uint32_t* pixels, int pitch) {
     if (width != g_host.screen.width || height != g_host.screen.height || g_host.screen.pixels == nullptr) {
-        if (!MakeWindowImage(width, height, &g_host.screen)) return false;
+        if (!g_host.image->make(width, height, &g_host.screen)) return false;
         g_host.placement = PlaceFrame(width, height, g_host.frameWidth, g_host.frameHeight);
     }
-    AwaitWindowImageRead();
+    g_host.image->awaitRead(&g_host.screen);
     ClearScreen();
     const PixelRect whole{0, 0, g_host.frameWidth, g_host.frameHeight};
     ScaleIntoScreen(pixels, pitch, &whole, 1);
     const PixelRect screen{0, 0, width, height};
-    UploadWindowImage(&screen, 1);
+    g_host.image->upload(&screen, 1);
     g_host.repaintWhole = false;
     return true;
 }
 
 // The frame's changed rectangles into the window image, and only them sent.
 void PresentIntoImage(const uint32_t* pixels, int pitch, const PixelRect* changed, int changedCount) {
-    AwaitWindowImageRead();
+    g_host.image->awaitRead(&g_host.screen);
     const int uploads = ScaleIntoScreen(pixels, pitch, changed, changedCount);
-    UploadWindowImage(g_host.written, uploads);
+    g_host.image->upload(g_host.written, uploads);
 }
 
 // Copies the screen rectangles just written from the staging copy into the
@@ -251,8 +273,9 @@ void FallBackToWindowSurface() {
     g_host.useWindowImage = false;
     g_host.screen = ScreenPixels{};
     // The frame is made in software: a texture-backed surface would only
-    // add a copy, and on a machine without a GPU an emulated one.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // add a copy, and on a machine without a GPU an emulated one. SDL's
+    // Wayland driver has only the texture-backed kind.
+    if (g_host.image == &kX11WindowImage) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 }
 
 // The window image at the window's size as it is now, or else SDL's window
@@ -263,7 +286,7 @@ bool OpenScreen() {
     int width = 0;
     int height = 0;
     SDL_GetWindowSize(g_host.window, &width, &height);
-    if (MakeWindowImage(width, height, &g_host.screen)) {
+    if (g_host.image->make(width, height, &g_host.screen)) {
         g_host.placement = PlaceFrame(width, height, g_host.frameWidth, g_host.frameHeight);
         return true;
     }
@@ -294,7 +317,8 @@ bool HostCreateWindow(int x, int y, int width, int height) {
     if (!HostHasVideo() || g_host.window != nullptr) return false;
     g_host.window = SDL_CreateWindow("", x, y, width, height, SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN);
     if (g_host.window == nullptr) return false;
-    AttachDisplayConnection(g_host.window);
+    if (!AttachDisplayConnection(g_host.window) && AttachWaylandWindow(g_host.window))
+        g_host.image = &kWaylandWindowImage;
     return true;
 }
 
@@ -370,6 +394,8 @@ bool HostPollEvent(HostEvent* event) {
             }
             break;
         case SDL_QUIT:
+            // SDL's Wayland driver turns a lost connection into a quit.
+            if (WaylandConnectionLost()) EndOnDisplayLoss();
             return ReportCloseRequest(event);
         default:
             break;

@@ -28,15 +28,18 @@ int g_uploadAnswerType = -1;
 bool g_answerDue = false;
 unsigned long g_answerDueTo = 0;
 
-// Called by Xlib on the thread that found the connection gone. Only
-// async-signal-safe calls: the process may be anywhere inside Xlib or SDL.
-int EndOnLostConnection(Display*) {
+// Called by Xlib on the thread that found the connection gone.
+int EndOnLostConnection(Display*) { EndOnDisplayLoss(); }
+
+}  // namespace
+
+// Only async-signal-safe calls: the process may be anywhere inside Xlib or
+// SDL.
+void EndOnDisplayLoss() {
     const ssize_t ignored = write(STDERR_FILENO, kDisplayLostLine, sizeof kDisplayLostLine - 1);
     static_cast<void>(ignored);
     _exit(kDisplayLostExitCode);
 }
-
-}  // namespace
 
 void EndProcessOnDisplayLoss() { XSetIOErrorHandler(EndOnLostConnection); }
 
