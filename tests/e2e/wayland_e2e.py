@@ -1,0 +1,124 @@
+"""End-to-end checks of the real Linux program on a Wayland compositor without
+X: weston nested on a private X screen (tests/support/compositor.py), the
+game given only the compositor's socket.
+
+usage: wayland_e2e.py SPRITE_DEMO CASE [DEADLINE_SECONDS]
+Each case prints what it checked and exits 0 when it passed."""
+
+import contextlib
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from compositor import Compositor  # noqa: E402
+from game_e2e import (FIGURE_ONLY, black_around, expected_placement, reference_frames,  # noqa: E402
+                      shows_frame_scaled)
+from screen import Game, Screen  # noqa: E402
+
+WALK_SECONDS = 0.6
+WALK_LEAST_FRAME_PIXELS = 30  # a 0.6 s walk covers well over this
+
+
+@contextlib.contextmanager
+def game_on_wayland(exe, width, height):
+    """The game on a compositor of its own on a screen of its own; all end
+    with the block."""
+    screen = Screen(width, height)
+    compositor = game = None
+    try:
+        compositor = Compositor(screen)
+        # SDL's Wayland driver named as a player's session names it: without
+        # DISPLAY SDL would try it anyway, this keeps the test from passing on
+        # some other driver.
+        game = Game(exe, screen, extra_env={**compositor.env(), "SDL_VIDEODRIVER": "wayland"})
+        yield game, compositor
+    except BaseException:
+        if compositor:
+            print("weston's log:\n" + compositor.log(), file=sys.stderr)
+        raise
+    finally:
+        if game:
+            game.close()
+        if compositor:
+            compositor.close()
+        screen.close()
+
+
+def player_box(picture, scale, x, y):
+    """The player's box on the screen, within the scaled play field."""
+    return picture.bounding_box(FIGURE_ONLY, x + 64 * scale, y + 16 * scale, x + 576 * scale, y + 464 * scale)
+
+
+def standing_as(box, start):
+    """Whether the player's box is the standing one's, wherever along the
+    floor."""
+    return box is not None and (box[1], box[3], box[2] - box[0]) == (start[1], start[3], start[2] - start[0])
+
+
+def check_plays(exe, width, height):
+    frames = reference_frames(exe)
+    scale, x, y = expected_placement(width, height)
+    with game_on_wayland(exe, width, height) as (game, compositor):
+        game.wait_for(lambda p: any(shows_frame_scaled(p, f, scale, x, y) for f in frames)
+                      and black_around(p, scale, x, y),
+                      timeout=20, what=f"the frame x{scale} at +{x}+{y}, black around it")
+        print(f"{width} x {height} on weston: the 640 x 480 frame x{scale} at +{x}+{y}, pixel for pixel "
+              "outside the player's box, black around")
+        compositor.focus()
+        start = player_box(game.screen.capture(), scale, x, y)
+        left = start[0]
+        for key, direction in (("Right", +1), ("Left", -1)):
+            game.key_down(key)
+            time.sleep(WALK_SECONDS)
+            game.key_up(key)
+            # Standing again, on the floor, in the standing pose.
+            box = player_box(game.wait_for(lambda p: standing_as(player_box(p, scale, x, y), start),
+                                           what=f"the player standing after {key}"), scale, x, y)
+            moved = box[0] - left
+            assert moved * direction > WALK_LEAST_FRAME_PIXELS * scale, f"{key}: moved {moved} screen px"
+            print(f"{key}: moved {moved:+d} screen px")
+            left = box[0]
+        game.tap("Escape")
+        code = game.wait_exit()
+        assert code == 0, f"exit code {code}: {game.stderr()}"
+        assert game.stderr() == "", f"printed: {game.stderr()!r}"
+        print("Escape: exit code 0, nothing on standard error")
+
+
+def case_plays_1920x1080(exe):
+    check_plays(exe, 1920, 1080)
+
+
+def case_plays_1024x768(exe):
+    check_plays(exe, 1024, 768)
+
+
+def case_compositor_lost(exe, deadline):
+    """The compositor killed under the running game: the game ends by itself
+    with exit code 1 and one line. The deadline is generous for a loaded
+    machine; the time taken is printed."""
+    with game_on_wayland(exe, 1280, 720) as (game, compositor):
+        scale, x, y = expected_placement(1280, 720)
+        game.wait_for(lambda p: player_box(p, scale, x, y) is not None, timeout=20, what="the first frame")
+        compositor.kill()
+        lost = time.monotonic()
+        code = game.wait_exit(timeout=deadline)
+        took = time.monotonic() - lost
+        lines = game.stderr().splitlines()
+        assert code == 1, f"exit code {code}: {game.stderr()}"
+        assert len(lines) == 1 and lines[0].startswith("sprite-demo: "), game.stderr()
+        print(f"compositor killed: exit code 1 after {took:.2f} s, one line: {lines[0]}")
+
+
+CASES = {
+    "plays-1920x1080": case_plays_1920x1080,
+    "plays-1024x768": case_plays_1024x768,
+}
+
+if __name__ == "__main__":
+    executable, case = os.path.abspath(sys.argv[1]), sys.argv[2]
+    if case == "compositor-lost":
+        case_compositor_lost(executable, float(sys.argv[3]))
+    else:
+        CASES[case](executable)
