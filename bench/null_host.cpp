@@ -17,6 +17,7 @@ bool g_keysDown[kVirtualKeyCount] = {};  // written by NullHostSetKeyDown
 bool HostHasVideo() { return true; }
 bool HostCreateWindow(int, int, int, int) { return true; }
 bool HostOpenDisplay(int, int) { return true; }
+const char* HostFailureReason() { return ""; }
 void HostPresent(const uint32_t*, int, int, int, const PixelRect*, int) {}
 bool HostPollEvent(HostEvent*) { return false; }
 bool HostIsKeyDown(int virtualKey) {

@@ -153,6 +153,22 @@ SHORT GetAsyncKeyState(int virtualKey);
 // Time.
 void Sleep(DWORD milliseconds);
 
+// The calling thread's last error, and its text. The stand-in sets
+// ERROR_DEVICE_NOT_AVAILABLE when the machine has no display or refuses the
+// one the game asks for; its text is then the host's reason, if it gave one.
+// Called by the game's start-up to say why it failed.
+#define ERROR_SUCCESS 0u
+#define ERROR_DEVICE_NOT_AVAILABLE 4319u
+#define FORMAT_MESSAGE_IGNORE_INSERTS 0x00000200u
+#define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000u
+DWORD GetLastError();
+void SetLastError(DWORD error);
+// Only FORMAT_MESSAGE_FROM_SYSTEM into the caller's buffer; `source`,
+// `languageId` and `arguments` are ignored. Returns the characters written
+// without the terminating zero, 0 when the error has no text.
+DWORD FormatMessageA(DWORD flags, const void* source, DWORD messageId, DWORD languageId, LPSTR buffer, DWORD size,
+                     void* arguments);
+
 // Resources of the executable, from the table that the build links in
 // (see platform/resource_table.h).
 HRSRC FindResource(HMODULE module, LPCSTR name, LPCSTR type);

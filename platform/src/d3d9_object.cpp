@@ -38,7 +38,10 @@ class SoftwareDirect3D final : public IDirect3D9 {
         if (!AcceptableParameters(*params)) return D3DERR_INVALIDCALL;
         const int width = static_cast<int>(params->BackBufferWidth);
         const int height = static_cast<int>(params->BackBufferHeight);
-        if (!HostOpenDisplay(width, height)) return D3DERR_NOTAVAILABLE;
+        if (!HostOpenDisplay(width, height)) {
+            SetLastError(ERROR_DEVICE_NOT_AVAILABLE);
+            return D3DERR_NOTAVAILABLE;
+        }
         SoftwareDevice* created = new (std::nothrow) SoftwareDevice(this, width, height);
         if (created == nullptr) return E_OUTOFMEMORY;
         // As on Windows, the count actually made is written back.
@@ -55,6 +58,10 @@ class SoftwareDirect3D final : public IDirect3D9 {
 }  // namespace
 
 IDirect3D9* WINAPI Direct3DCreate9(UINT sdkVersion) {
-    if (sdkVersion != D3D_SDK_VERSION || !HostHasVideo()) return nullptr;
+    if (sdkVersion != D3D_SDK_VERSION) return nullptr;
+    if (!HostHasVideo()) {
+        SetLastError(ERROR_DEVICE_NOT_AVAILABLE);
+        return nullptr;
+    }
     return new (std::nothrow) SoftwareDirect3D();
 }

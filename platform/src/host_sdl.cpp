@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "frame_scaler.h"
 #include "pixel_rect.h"
@@ -79,6 +81,23 @@ struct SdlHost {
 
 SdlHost g_host;
 
+// Why the host last failed the game, for HostFailureReason.
+char g_failureReason[512] = "";
+
+// Keeps what failed, followed by SDL's own error unless `sdlKnows` is
+// false, on one line. Returns false, for the caller to return.
+bool NoteFailure(bool sdlKnows, const char* format, const char* value = "") {
+    const int length = std::snprintf(g_failureReason, sizeof g_failureReason, format, value);
+    if (sdlKnows && length >= 0 && static_cast<size_t>(length) < sizeof g_failureReason)
+        std::snprintf(g_failureReason + length, sizeof g_failureReason - length, " (SDL: %s)", SDL_GetError());
+    for (char& c : g_failureReason) {
+        if (c == '\n' || c == '\r') c = ' ';
+    }
+    return false;
+}
+
+bool NoteFailure(const char* what) { return NoteFailure(true, "%s", what); }
+
 // Set by the termination signals, read by HostPollEvent.
 volatile std::sig_atomic_t g_closeSignalled = 0;
 
@@ -138,26 +157,62 @@ bool TakeScreen(int width, int height) {
     return true;
 }
 
+constexpr char kNoWaylandRuntimeDir[] =
+    "no display: XDG_RUNTIME_DIR, where the Wayland compositor's socket would be, is not set";
+
+// Whether the compositor's socket can be found at all: libwayland looks for
+// a relative name in XDG_RUNTIME_DIR and, without one, says so on stderr.
+bool WaylandSocketNamed() {
+    const char* socket = std::getenv("WAYLAND_DISPLAY");
+    return (socket != nullptr && socket[0] == '/') || std::getenv("XDG_RUNTIME_DIR") != nullptr;
+}
+
 // Starts SDL's video on a display a person can see. Left to itself SDL falls
 // back to its offscreen driver when no display answers, and the game would
 // run unseen; an SDL_VIDEODRIVER the user set is honoured as it is. Drivers
 // whose display variable is unset are not tried, so their libraries print
 // nothing.
+//
+// The reason kept on failure is the first display's the user named: an X
+// display that does not answer says more than the console tried after it.
 bool StartVideoOnADisplay() {
     // Under Wayland: the real output's size, not a 640 x 480 mode SDL would
     // emulate by stretching; and no decorations (the window is borderless
     // and full screen), so no libdecor plug-in to look for.
     SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_MODE_EMULATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
-    if (std::getenv("SDL_VIDEODRIVER") != nullptr) return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    const char* const candidates[][2] = {{"x11", "DISPLAY"}, {"wayland", "WAYLAND_DISPLAY"}};
-    for (const auto& [driver, variable] : candidates) {
-        if (std::getenv(variable) == nullptr) continue;
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+    const char* const chosen = std::getenv("SDL_VIDEODRIVER");
+    if (chosen != nullptr) {
+        if (SDL_strcasecmp(chosen, "wayland") == 0 && !WaylandSocketNamed())
+            return NoteFailure(false, kNoWaylandRuntimeDir);
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+        return NoteFailure(true, "no display: SDL_VIDEODRIVER=%s found none", chosen);
+    }
+    struct Candidate {
+        const char* driver;
+        const char* variable;
+        const char* unanswered;
+    };
+    const Candidate candidates[] = {
+        {"x11", "DISPLAY", "no display: the X display %s does not answer"},
+        {"wayland", "WAYLAND_DISPLAY", "no display: the Wayland compositor %s does not answer"},
+    };
+    bool named = false;
+    for (const Candidate& c : candidates) {
+        const char* const value = std::getenv(c.variable);
+        if (value == nullptr) continue;
+        const bool reachable = std::strcmp(c.driver, "wayland") != 0 || WaylandSocketNamed();
+        if (reachable) {
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, c.driver);
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+        }
+        if (!named) reachable ? NoteFailure(true, c.unanswered, value) : NoteFailure(false, kNoWaylandRuntimeDir);
+        named = true;
     }
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "kmsdrm");  // a console without a desktop
-    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+    if (!named) NoteFailure(true, "no display: neither DISPLAY nor WAYLAND_DISPLAY is set, and the console has none");
+    return false;
 }
 
 bool DirectlyWritable(const SDL_Surface* surface) {
@@ -316,7 +371,7 @@ bool HostHasVideo() {
 bool HostCreateWindow(int x, int y, int width, int height) {
     if (!HostHasVideo() || g_host.window != nullptr) return false;
     g_host.window = SDL_CreateWindow("", x, y, width, height, SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN);
-    if (g_host.window == nullptr) return false;
+    if (g_host.window == nullptr) return NoteFailure("the display refused the game's window");
     if (!AttachDisplayConnection(g_host.window) && AttachWaylandWindow(g_host.window))
         g_host.image = &kWaylandWindowImage;
     return true;
@@ -328,10 +383,10 @@ bool HostOpenDisplay(int width, int height) {
     // the display already taken.
     if (g_host.displayOpen) return width == g_host.frameWidth && height == g_host.frameHeight;
     if (g_host.window == nullptr && !HostCreateWindow(0, 0, width, height)) return false;
-    if (!TakeScreen(width, height)) return false;
+    if (!TakeScreen(width, height)) return NoteFailure("the display refused a full-screen window");
     g_host.frameWidth = width;
     g_host.frameHeight = height;
-    if (!OpenScreen()) return false;
+    if (!OpenScreen()) return NoteFailure("the display gave the window no surface to draw in");
     g_host.displayOpen = true;
     return true;
 }
@@ -426,6 +481,8 @@ void HostScreenSize(int* width, int* height) {
     *width = kNoDisplayWidth;
     *height = kNoDisplayHeight;
 }
+
+const char* HostFailureReason() { return g_failureReason; }
 
 void HostShowCursor(bool visible) {
     if (VideoUp()) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);

@@ -17,6 +17,7 @@ struct FakeMachine {
 
     bool hasVideo = true;
     bool displayAvailable = true;
+    const char* failureReason = "";
     int screenWidth = 1024;
     int screenHeight = 768;
     bool keys[256] = {};
@@ -50,6 +51,7 @@ void Reset(uint32_t startMs) {
 
 void SetHasVideo(bool hasVideo) { Machine().hasVideo = hasVideo; }
 void SetDisplayAvailable(bool available) { Machine().displayAvailable = available; }
+void SetFailureReason(const char* reason) { Machine().failureReason = reason; }
 void SetScreenSize(int width, int height) {
     Machine().screenWidth = width;
     Machine().screenHeight = height;
@@ -93,6 +95,7 @@ bool HostCreateWindow(int x, int y, int width, int height) {
 }
 
 bool HostOpenDisplay(int, int) { return Machine().displayAvailable; }
+const char* HostFailureReason() { return Machine().failureReason; }
 
 // Copies only the changed rectangles to the screen, as the real host
 // uploads only them: a change left out shows as a stale pixel.

@@ -17,6 +17,7 @@ void Reset(uint32_t startMs = 1000);
 
 void SetHasVideo(bool hasVideo);           // false: Direct3DCreate9 returns null
 void SetDisplayAvailable(bool available);  // false: no window, CreateDevice fails
+void SetFailureReason(const char* reason);  // what HostFailureReason says
 void SetScreenSize(int width, int height);
 
 void SetKeyDown(int virtualKey, bool down);

@@ -58,11 +58,35 @@ TEST_F(StartupTest, FailuresEndWithTheirExitCodesAndOneLine) {
         int exitCode;
         const char* stderrLine;
     };
+    // The host's reason comes through the error the stand-in leaves, on the
+    // same line; a host that gives none leaves the line as it is.
     const Case cases[] = {
-        {"no video", [] { fake_host::SetHasVideo(false); }, 1, "^sprite-demo: cannot start Direct3D 9"},
-        {"no display", [] { fake_host::SetDisplayAvailable(false); }, 1,
-         "^sprite-demo: cannot create the 640 x 480 full-screen Direct3D device\n$"},
-        {"class taken", [] { RegisterMainWindowClass(); }, 1, "^sprite-demo: cannot register the window class\n$"},
+        {"no video",
+         [] {
+             fake_host::SetHasVideo(false);
+             fake_host::SetFailureReason("no display to show the game on (SDL: No available video device)");
+         },
+         1,
+         "^sprite-demo: cannot start the graphics: no display to show the game on \\(SDL: No available video "
+         "device\\)\n$"},
+        {"no video, no reason", [] { fake_host::SetHasVideo(false); }, 1, "^sprite-demo: cannot start the graphics\n$"},
+        {"display refused",
+         [] {
+             fake_host::SetDisplayAvailable(false);
+             fake_host::SetFailureReason("the display refused a full-screen window (SDL: no xdg_wm_base)");
+         },
+         1,
+         "^sprite-demo: cannot show the game full screen at 640 x 480: the display refused a full-screen window "
+         "\\(SDL: no xdg_wm_base\\)\n$"},
+        {"display refused, no reason", [] { fake_host::SetDisplayAvailable(false); }, 1,
+         "^sprite-demo: cannot show the game full screen at 640 x 480\n$"},
+        {"error left from before start-up",
+         [] {
+             SetLastError(ERROR_DEVICE_NOT_AVAILABLE);
+             fake_host::SetFailureReason("a reason that is not this failure's");
+             RegisterMainWindowClass();
+         },
+         1, "^sprite-demo: cannot register the window class\n$"},
         {"no audio kit", [] { fake_kit::SetInitResult(-1); }, 255, "^$"},
     };
     for (const Case& c : cases) {

@@ -62,3 +62,9 @@ void HostScreenSize(int* width, int* height);
 
 // Called by ShowCursor when the display count crosses zero.
 void HostShowCursor(bool visible);
+
+// Why the last of HostHasVideo, HostCreateWindow and HostOpenDisplay to fail
+// did, in a player's words with the display system's own reason, one line
+// without a newline; empty when the host gave none. Called by FormatMessage
+// for the error the stand-in sets when the host fails it.
+const char* HostFailureReason();
