@@ -13,8 +13,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "frame_scaler.h"
+#include "pixel_layout.h"
 #include "pixel_rect.h"
 #include "platform/host.h"
 #include "platform/present_observer.h"
@@ -68,9 +70,12 @@ struct SdlHost {
     bool repaintWhole = true;
     // The SDL surface last painted whole. Frames are scaled straight into it
     // when it holds 32-bit XRGB or ARGB pixels; otherwise into the staging
-    // copy, which SDL converts.
+    // copy, converted into the surface by our own copy where the surface's
+    // layout allows (`stagingLayout`), else by SDL.
     SDL_Surface* surface = nullptr;
     SDL_Surface* staging = nullptr;
+    PixelLayout stagingLayout{};
+    bool convertsStaging = false;
     PixelRect written[kMaxUploadRects];
     SDL_Rect uploads[kMaxUploadRects];
     // Whether SDL's own queue may hold events: not once HostPollEvent has
@@ -275,12 +280,25 @@ void PresentIntoImage(const uint32_t* pixels, int pitch, const PixelRect* change
     g_host.image->upload(g_host.written, uploads);
 }
 
+// A rectangle of the staging copy into the same place of the surface.
+void CopyStaging(SDL_Surface* surface, const PixelRect& rect) {
+    SDL_Rect r = ToSdlRect(rect);
+    if (!g_host.convertsStaging || SDL_LockSurface(surface) != 0) {
+        SDL_BlitSurface(g_host.staging, &r, surface, &r);
+        return;
+    }
+    ConvertRect(g_host.stagingLayout, static_cast<const uint32_t*>(g_host.staging->pixels),
+                g_host.staging->pitch / static_cast<int>(sizeof(uint32_t)), static_cast<uint8_t*>(surface->pixels),
+                surface->pitch, rect);
+    SDL_UnlockSurface(surface);
+}
+
 // Copies the screen rectangles just written from the staging copy into the
 // surface, when there is one, and uploads them.
 void UploadSurfaceRects(SDL_Surface* surface, int count) {
     for (int i = 0; i < count; ++i) {
         g_host.uploads[i] = ToSdlRect(g_host.written[i]);
-        if (g_host.staging != nullptr) SDL_BlitSurface(g_host.staging, &g_host.uploads[i], surface, &g_host.uploads[i]);
+        if (g_host.staging != nullptr) CopyStaging(surface, g_host.written[i]);
     }
     if (count > 0) SDL_UpdateWindowSurfaceRects(g_host.window, g_host.uploads, count);
 }
@@ -293,6 +311,9 @@ void PaintWholeSurface(SDL_Surface* surface, const uint32_t* pixels, int pitch) 
                                                    : SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32,
                                                                                     SDL_PIXELFORMAT_RGB888);
         g_host.surface = surface;
+        const SDL_PixelFormat& f = *surface->format;
+        g_host.convertsStaging = MakePixelLayout(f.Rmask, f.Gmask, f.Bmask, f.BytesPerPixel * 8, f.BitsPerPixel,
+                                                 &g_host.stagingLayout);
         g_host.screen = ScreenPixels{};
         if (DirectlyWritable(surface)) g_host.screen = ScreenOf(surface);
         if (g_host.staging != nullptr) g_host.screen = ScreenOf(g_host.staging);
@@ -305,7 +326,7 @@ void PaintWholeSurface(SDL_Surface* surface, const uint32_t* pixels, int pitch) 
     if (g_host.staging != nullptr) SDL_FillRect(g_host.staging, nullptr, 0);
     const PixelRect whole{0, 0, g_host.frameWidth, g_host.frameHeight};
     ScaleIntoScreen(pixels, pitch, &whole, 1);
-    if (g_host.staging != nullptr) SDL_BlitSurface(g_host.staging, nullptr, surface, nullptr);
+    if (g_host.staging != nullptr) CopyStaging(surface, PixelRect{0, 0, surface->w, surface->h});
     SDL_UpdateWindowSurface(g_host.window);
     g_host.repaintWhole = false;
 }
@@ -349,6 +370,16 @@ bool OpenScreen() {
     return SDL_GetWindowSurface(g_host.window) != nullptr;
 }
 
+// Why neither the window image nor SDL's surface could be had: a screen of
+// a few hundred colours has none near most of the frame's.
+bool NoteScreenRefused() {
+    const int shallowDepth = WindowShallowDepth();
+    if (shallowDepth > 0)
+        return NoteFailure(false, "the screen shows only %s colours; the game needs thousands (a depth of 15 bits or more)",
+                           std::to_string(1 << shallowDepth).c_str());
+    return NoteFailure("the display gave the window no surface to draw in");
+}
+
 bool ReportCloseRequest(HostEvent* event) {
     event->kind = HostEventKind::CloseRequest;
     event->virtualKey = 0;
@@ -386,7 +417,7 @@ bool HostOpenDisplay(int width, int height) {
     if (!TakeScreen(width, height)) return NoteFailure("the display refused a full-screen window");
     g_host.frameWidth = width;
     g_host.frameHeight = height;
-    if (!OpenScreen()) return NoteFailure("the display gave the window no surface to draw in");
+    if (!OpenScreen()) return NoteScreenRefused();
     g_host.displayOpen = true;
     return true;
 }

@@ -120,6 +120,15 @@ bool DisplayHasInput() {
     return events;
 }
 
+int WindowShallowDepth() {
+    constexpr int kLeastDepth = 15;  // 5 bits a channel
+    XWindowAttributes window{};
+    if (g_display == nullptr || !XGetWindowAttributes(g_display, g_window, &window)) return 0;
+    const int kind = window.visual->c_class;
+    const bool trueColour = kind == TrueColor || kind == DirectColor;
+    return trueColour && window.depth >= kLeastDepth ? 0 : window.depth;
+}
+
 namespace {
 
 // Whether a window manager that follows the desktop conventions runs: it

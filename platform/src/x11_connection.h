@@ -46,6 +46,12 @@ struct _XDisplay;
 _XDisplay* AttachedDisplay();
 unsigned long AttachedWindow();
 
+// Called by the SDL host when the window has no surface: the depth of the
+// window's visual when it is too shallow for the frame's colours (an 8-bit
+// screen, whether through a palette or not), 0 when it is deep enough or the
+// window is not on X11.
+int WindowShallowDepth();
+
 // Called by the SDL host after taking the screen: without a window manager
 // a full-screen request changes nothing, so then the window is moved and
 // sized over `bounds` itself when it is not there already.

@@ -10,18 +10,13 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "x11_connection.h"
+#include "pixel_layout.h"
 
 namespace {
 
-constexpr int kWordBits = 32;
-constexpr int kRgbDepth = 24;
-constexpr int kArgbDepth = 32;
-constexpr unsigned long kRedMask = 0xFF0000ul;
-constexpr unsigned long kGreenMask = 0x00FF00ul;
-constexpr unsigned long kBlueMask = 0x0000FFul;
-constexpr uint32_t kOpaqueAlphaBits = 0xFF000000u;
 constexpr int kOwnerOnly = 0600;
 
 // The image and its segment, made and used on the game's one thread.
@@ -33,6 +28,11 @@ struct WindowImage {
     // have read it yet.
     unsigned long lastUpload = 0;
     bool uploadUnread = false;
+    // The visual's layout; where it is not the frame's words, frames are
+    // scaled into `staging` and converted into the image as they are sent.
+    PixelLayout format{};
+    bool converts = false;
+    std::vector<uint32_t> staging;
 };
 
 WindowImage g_image;
@@ -54,16 +54,16 @@ bool LittleEndian() {
     return first == 1;
 }
 
-// Whether the window's pixels are 0x00RRGGBB (or opaque 0xAARRGGBB) words in
-// this machine's byte order, as the frame is (a DirectColor visual, as Xvfb
-// gives, maps them through its default colour ramps, as SDL's own window
-// surface does).
-bool TakesFrameWords(const XWindowAttributes& window, const XImage& image) {
+// The layout of the window's pixels, when they are true colour of any masks
+// in 16- or 32-bit pixels in this machine's byte order (a DirectColor visual,
+// as Xvfb gives, maps them through its default colour ramps, as SDL's own
+// window surface does).
+bool ReadPixelLayout(const XWindowAttributes& window, const XImage& image, PixelLayout* format) {
     const Visual& visual = *window.visual;
-    return (visual.c_class == TrueColor || visual.c_class == DirectColor) && visual.red_mask == kRedMask && visual.green_mask == kGreenMask &&
-           visual.blue_mask == kBlueMask && (window.depth == kRgbDepth || window.depth == kArgbDepth) &&
-           image.bits_per_pixel == kWordBits && image.byte_order == (LittleEndian() ? LSBFirst : MSBFirst) &&
-           image.bytes_per_line % static_cast<int>(sizeof(uint32_t)) == 0;
+    return (visual.c_class == TrueColor || visual.c_class == DirectColor) &&
+           image.byte_order == (LittleEndian() ? LSBFirst : MSBFirst) &&
+           MakePixelLayout(visual.red_mask, visual.green_mask, visual.blue_mask, image.bits_per_pixel, window.depth,
+                            format);
 }
 
 void FreeImage(Display* display) {
@@ -116,17 +116,26 @@ bool MakeWindowImage(int width, int height, ScreenPixels* screen) {
     XImage* image = XShmCreateImage(display, window.visual, static_cast<unsigned>(window.depth), ZPixmap, nullptr,
                                     &g_image.segment, static_cast<unsigned>(width), static_cast<unsigned>(height));
     if (image == nullptr) return false;
-    if (!TakesFrameWords(window, *image) ||
+    const bool readable = ReadPixelLayout(window, *image, &g_image.format);
+    const bool converts = readable && !IsFrameLayout(g_image.format);
+    const bool wordRows = image->bytes_per_line % static_cast<int>(sizeof(uint32_t)) == 0;
+    if (!readable || (!converts && !wordRows) ||
         !AttachSegment(display, static_cast<size_t>(image->bytes_per_line) * static_cast<size_t>(height))) {
         XDestroyImage(image);
         return false;
     }
     image->data = g_image.segment.shmaddr;
     g_image.image = image;
+    g_image.converts = converts;
     if (g_image.gc == nullptr) g_image.gc = XCreateGC(display, AttachedWindow(), 0, nullptr);
-    *screen = ScreenPixels{reinterpret_cast<uint32_t*>(image->data), width, height,
-                           image->bytes_per_line / static_cast<int>(sizeof(uint32_t)),
-                           window.depth == kArgbDepth ? kOpaqueAlphaBits : 0u};
+    if (converts) {
+        g_image.staging.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0u);
+        *screen = ScreenPixels{g_image.staging.data(), width, height, width, 0u};
+    } else {
+        g_image.staging = std::vector<uint32_t>{};
+        *screen = ScreenPixels{reinterpret_cast<uint32_t*>(image->data), width, height,
+                               image->bytes_per_line / static_cast<int>(sizeof(uint32_t)), g_image.format.alphaBits};
+    }
     return true;
 }
 
@@ -148,6 +157,11 @@ void UploadWindowImage(const PixelRect* rects, int count) {
     Display* display = AttachedDisplay();
     for (int i = 0; i < count; ++i) {
         const PixelRect& r = rects[i];
+        // The server has read the last upload: the host awaited that before
+        // writing this frame.
+        if (g_image.converts)
+            ConvertRect(g_image.format, g_image.staging.data(), g_image.image->width,
+                        reinterpret_cast<uint8_t*>(g_image.image->data), g_image.image->bytes_per_line, r);
         XShmPutImage(display, AttachedWindow(), g_image.gc, g_image.image, r.left, r.top, r.left, r.top,
                      static_cast<unsigned>(r.right - r.left), static_cast<unsigned>(r.bottom - r.top), True);
     }

@@ -14,8 +14,9 @@
 // Called by the SDL host when it paints the window whole at a size other
 // than the image's (the first present, the window resized): gives back the
 // old image and makes one of width x height. False, with nothing kept, when
-// the connection cannot share memory or the window's pixels are not 24-bit
-// RGB in 32-bit words.
+// the connection cannot share memory or the window's pixels are not true
+// colour in 16- or 32-bit pixels. Where they are not the frame's 0x00RRGGBB
+// words (a 30- or 16-bit screen), `screen` is a copy that uploads convert.
 bool MakeWindowImage(int width, int height, ScreenPixels* screen);
 
 // Called by the SDL host before it writes into the image: returns once the

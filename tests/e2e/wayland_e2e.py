@@ -16,8 +16,7 @@ from game_e2e import (FIGURE_ONLY, black_around, expected_placement, reference_f
                       shows_frame_scaled)
 from screen import Game, Screen  # noqa: E402
 
-WALK_SECONDS = 0.6
-WALK_LEAST_FRAME_PIXELS = 30  # a 0.6 s walk covers well over this
+WALK_LEAST_FRAME_PIXELS = 30  # half a second's walk
 
 
 @contextlib.contextmanager
@@ -50,6 +49,19 @@ def player_box(picture, scale, x, y):
     return picture.bounding_box(FIGURE_ONLY, x + 64 * scale, y + 16 * scale, x + 576 * scale, y + 464 * scale)
 
 
+def walk(game, key, has_walked):
+    """Holds `key` until the player has walked."""
+    game.key_down(key)
+    try:
+        game.wait_for(has_walked, what=f"the player walking on {key}")
+    finally:
+        game.key_up(key)
+
+
+def walked(box, left, direction, scale):
+    return box is not None and (box[0] - left) * direction > WALK_LEAST_FRAME_PIXELS * scale
+
+
 def standing_as(box, start):
     """Whether the player's box is the standing one's, wherever along the
     floor."""
@@ -65,13 +77,10 @@ def check_plays(exe, width, height):
                       timeout=20, what=f"the frame x{scale} at +{x}+{y}, black around it")
         print(f"{width} x {height} on weston: the 640 x 480 frame x{scale} at +{x}+{y}, pixel for pixel "
               "outside the player's box, black around")
-        compositor.focus()
         start = player_box(game.screen.capture(), scale, x, y)
         left = start[0]
         for key, direction in (("Right", +1), ("Left", -1)):
-            game.key_down(key)
-            time.sleep(WALK_SECONDS)
-            game.key_up(key)
+            walk(game, key, lambda p: walked(player_box(p, scale, x, y), left, direction, scale))
             # Standing again, on the floor, in the standing pose.
             box = player_box(game.wait_for(lambda p: standing_as(player_box(p, scale, x, y), start),
                                            what=f"the player standing after {key}"), scale, x, y)

@@ -34,6 +34,7 @@ class Compositor:
                 stdout=log, stderr=log, start_new_session=True)
         try:
             self.window = self._wait_ready()
+            self.point_at()
         except BaseException:
             self.close()
             raise
@@ -62,10 +63,13 @@ class Compositor:
         """What a program needs to find the compositor, and nothing of X."""
         return {"XDG_RUNTIME_DIR": self.runtime_dir, "WAYLAND_DISPLAY": SOCKET_NAME, "DISPLAY": None}
 
-    def focus(self):
-        """Gives the compositor's X window the keyboard, so keys pressed on
-        the X screen reach the Wayland client it has focused."""
-        self.screen.xdotool("windowfocus", "--sync", self.window)
+    def point_at(self):
+        """Puts the X pointer over the compositor's window, so that keys
+        pressed on the X screen reach it and the Wayland client it has
+        focused. The X focus is left as the server starts it (following the
+        pointer): nested weston misses an explicit focus change now and then,
+        and then passes no key on at all."""
+        self.screen.xdotool("mousemove", str(self.screen.width // 2), str(self.screen.height // 2))
 
     def kill(self):
         """The compositor goes away at once, as a crash would."""
