@@ -165,6 +165,18 @@ bool TakeScreen(int width, int height) {
 constexpr char kNoWaylandRuntimeDir[] =
     "no display: XDG_RUNTIME_DIR, where the Wayland compositor's socket would be, is not set";
 
+// The name docks match the window to the installed desktop entry by: its
+// StartupWMClass and its file's name (packaging/linux). SDL's own would be
+// the executable's name, which a renamed or wrapped binary changes.
+constexpr char kApplicationId[] = "sprite-demo";
+
+// Before SDL's video starts: the X window's WM_CLASS and the Wayland app id.
+// SDL reads them from the environment, not as hints; a name the user set
+// there is left alone.
+void NameTheApplication() {
+    for (const char* name : {"SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_WAYLAND_WMCLASS"}) setenv(name, kApplicationId, 0);
+}
+
 // Whether the compositor's socket can be found at all: libwayland looks for
 // a relative name in XDG_RUNTIME_DIR and, without one, says so on stderr.
 bool WaylandSocketNamed() {
@@ -186,6 +198,7 @@ bool StartVideoOnADisplay() {
     // and full screen), so no libdecor plug-in to look for.
     SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_MODE_EMULATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
+    NameTheApplication();
     const char* const chosen = std::getenv("SDL_VIDEODRIVER");
     if (chosen != nullptr) {
         if (SDL_strcasecmp(chosen, "wayland") == 0 && !WaylandSocketNamed())
