@@ -184,6 +184,18 @@ bool WaylandSocketNamed() {
     return (socket != nullptr && socket[0] == '/') || std::getenv("XDG_RUNTIME_DIR") != nullptr;
 }
 
+// The sound server's client library (under SDL's audio, started after the
+// window) writes its warnings to stderr: a cookie file a read-only home
+// cannot hold, an XDG_RUNTIME_DIR of another user after su. The game runs
+// silently or plays anyway, and a player can do nothing with them; the
+// system log keeps them. A log target the user chose is left alone.
+void SendSoundLibraryLogToSyslog() {
+    for (const char* target : {"PULSE_LOG_SYSLOG", "PULSE_LOG_JOURNAL", "PULSE_LOG_FILE"}) {
+        if (std::getenv(target) != nullptr) return;
+    }
+    setenv("PULSE_LOG_SYSLOG", "1", 0);
+}
+
 // Starts SDL's video on a display a person can see. Left to itself SDL falls
 // back to its offscreen driver when no display answers, and the game would
 // run unseen; an SDL_VIDEODRIVER the user set is honoured as it is. Drivers
@@ -403,6 +415,7 @@ bool ReportCloseRequest(HostEvent* event) {
 
 bool HostHasVideo() {
     if (g_host.video == VideoState::Untried) {
+        SendSoundLibraryLogToSyslog();
         EndProcessOnDisplayLoss();
         CatchCloseSignals();
         const bool up = StartVideoOnADisplay();
