@@ -1,4 +1,5 @@
-"""The real-program figures of bench/run-all.sh (CPU walking and standing,
+"""The real-program figures of bench/run-all.sh (CPU walking and standing
+with sound and music above the loop's floor, on X and on Wayland; CPU,
 resident size and pacing at every screen size with and without a window
 manager, beside SDL's own testsprite2; start-up and memory with a large
 music file) on private Xvfb screens, and the one table of every figure
@@ -17,6 +18,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
+from compositor import Compositor  # noqa: E402
 from screen import Screen  # noqa: E402
 from sound_server import SoundServer  # noqa: E402
 
@@ -37,11 +39,14 @@ def benchmark_ms(path, name, statistic="median"):
     raise KeyError(name)
 
 
-def run_pacing_tool(tool, screen, seconds, workdir, while_running=None):
+def run_pacing_tool(tool, screen, seconds, workdir, while_running=None, extra_env=None):
     """Runs the real game; returns its report, the frame times and start-up ms.
-    while_running(pid, stop_event) runs beside it, e.g. to press keys."""
+    while_running(pid, stop_event) runs beside it, e.g. to press keys.
+    extra_env is laid over the environment (a value of None leaves that
+    variable out)."""
     stamps = os.path.join(workdir, "frames.txt")
-    env = {"PATH": os.environ["PATH"], "SDL_AUDIODRIVER": "dummy", **screen.env()}
+    env = {"PATH": os.environ["PATH"], "SDL_AUDIODRIVER": "dummy", **screen.env(), **(extra_env or {})}
+    env = {k: v for k, v in env.items() if v is not None}
     launched = time.time_ns()
     proc = subprocess.Popen([tool, str(seconds), stamps], cwd=workdir, env=env, stdout=subprocess.PIPE,
                             stderr=subprocess.DEVNULL, text=True)
@@ -167,6 +172,96 @@ def sleep_loop_floor(build):
     return 100 * float(dict(line.split() for line in out.splitlines())["cpu_share"])
 
 
+# --- CPU as players run the game: its sound through a sound server (the
+# tests' private PulseAudio null sink, which plays at the real pace) and a
+# bgm.mp3 playing, each figure the game's cost above the loop's floor
+# measured beside it, at the same time: the floor alone moves by more than
+# the game's own cost from one hour to the next. ---
+
+SOUND_SCREENS = [  # (width, height, window manager) on X
+    (640, 480, True), (640, 480, False), (1920, 1080, True), (1920, 1080, False), (2560, 1440, True),
+    (2560, 1440, False),
+]
+WAYLAND_SCREENS = [(640, 480), (1920, 1080), (2560, 1440)]
+ABOVE_FLOOR_LIMIT = 1.0  # points of a core, walking with music
+
+
+def beside_the_floor(build, measure):
+    """Runs measure() with the floor's loop running beside it over the same
+    seconds; returns measure()'s result and the floor's share of a core."""
+    tool = os.path.join(build, "bench", "sleep_loop_floor")
+    floor = subprocess.Popen([tool, str(PACING_SECONDS)], stdout=subprocess.PIPE, text=True)
+    try:
+        result = measure()
+    finally:
+        out, _ = floor.communicate(timeout=PACING_SECONDS + 60)
+    return result, 100 * float(dict(line.split() for line in out.splitlines())["cpu_share"])
+
+
+def hold_keys_in_turn(screen, pid, stop):
+    """Holds Right and Left in turn on a screen whose keys already reach the
+    game (a compositor's window under the pointer)."""
+    env = {**os.environ, **screen.env()}
+    leg = 0
+    while not stop.is_set():
+        key = ("Right", "Left")[leg % 2]
+        subprocess.run(["xdotool", "keydown", key], env=env, capture_output=True)
+        stop.wait(WALK_LEG_SECONDS)
+        subprocess.run(["xdotool", "keyup", key], env=env, capture_output=True)
+        leg += 1
+
+
+def sound_cpu_rows(tool, build, row, data, work, server):
+    """Walking and standing with music and sound at each screen of
+    SOUND_SCREENS on X and WAYLAND_SCREENS under weston: the game's share
+    of a core above the floor's, both measured at once."""
+    shutil.copy(os.path.join(data, "tone.mp3"), os.path.join(work, "bgm.mp3"))
+    sound_env = {"SDL_AUDIODRIVER": "pulseaudio", "PULSE_SERVER": server.address}
+    played = []
+
+    def measured(screen, walker, env):
+        def run(walking):
+            def helper(s, pid, stop):
+                # Asked once the music has had time to start.
+                stop.wait(2)
+                played.append(server.playing())
+                if walking:
+                    walker(s, pid, stop)
+            report, _, _ = run_pacing_tool(tool, screen, PACING_SECONDS, work, helper, {**sound_env, **env})
+            return 100 * report["cpu_seconds"] / report["wall_seconds"]
+        return [beside_the_floor(build, lambda: run(walking)) for walking in (True, False)]
+
+    def report_rows(label, runs):
+        (walking, walking_floor), (standing, standing_floor) = runs
+        row(f"CPU above the floor, {label}, walking, sound and music (points of a core)", walking - walking_floor,
+            ABOVE_FLOOR_LIMIT, 1, f"game {walking:.1f}%, floor beside it {walking_floor:.1f}%")
+        row(f"CPU above the floor, {label}, standing, sound and music (points of a core)",
+            standing - standing_floor, ABOVE_FLOOR_LIMIT, 1,
+            f"game {standing:.1f}%, floor beside it {standing_floor:.1f}%")
+
+    for width, height, window_manager in SOUND_SCREENS:
+        screen = Screen(width, height, window_manager=window_manager)
+        try:
+            runs = measured(screen, walk_back_and_forth, {})
+        finally:
+            screen.close()
+        report_rows(f"X {screen_label(width, height, window_manager)}", runs)
+    for width, height in WAYLAND_SCREENS:
+        screen = Screen(width, height)
+        compositor = None
+        try:
+            compositor = Compositor(screen)
+            runs = measured(screen, hold_keys_in_turn, {**compositor.env(), "SDL_VIDEODRIVER": "wayland"})
+        finally:
+            if compositor:
+                compositor.close()
+            screen.close()
+        report_rows(f"Wayland (weston) {width}x{height}", runs)
+    os.remove(os.path.join(work, "bgm.mp3"))
+    if not all(played):
+        row("runs in which the music reached the sound server (of all)", played.count(True), len(played), 1)
+
+
 def screen_size_rows(tool, row, work, floor):
     """CPU walking and standing, resident size, pacing and testsprite2 at each
     screen of SCREENS, one screen at a time."""
@@ -266,7 +361,23 @@ def load_average():
         return f.read().split()[0]
 
 
-def main(build, data):
+def sound_rows(tool, build, row, data, work):
+    server = SoundServer(os.path.join(work, "sound-server"))
+    try:
+        sound_cpu_rows(tool, build, row, data, work, server)
+    finally:
+        server.kill()
+
+
+def print_table(rows, load_at_start):
+    print(f"machine: {os.cpu_count()} cpus, {cpu_model()}, load average {load_at_start} at the start, "
+          f"{load_average()} at the end")
+    print(f"{'figure':<72} {'value':>10} {'limit':>10} {'ratio':>8}  met  note")
+    for figure, value, limit, ratio, met, note in rows:
+        print(f"{figure:<72} {value:>10.3f} {limit:>10.3f} {ratio:>8.3f}  {met:<4} {note}")
+
+
+def main(build, data, only_sound_rows=False):
     tool = os.path.join(build, "tools", "frame_pacing", "frame_pacing")
     rows = []
     load_at_start = load_average()
@@ -274,6 +385,12 @@ def main(build, data):
     def row(figure, value, limit, goal_ratio, note=""):
         ratio = value / limit
         rows.append((figure, value, limit, ratio, "yes" if ratio <= goal_ratio else "NO", note))
+
+    if only_sound_rows:
+        with tempfile.TemporaryDirectory() as work:
+            sound_rows(tool, build, row, data, work)
+        print_table(rows, load_at_start)
+        return
 
     frames = os.path.join(data, "frame.json")
     changed_ms, changed_cpu_ms = benchmark_ms(frames, "BM_FrameWhereItChanged")
@@ -285,6 +402,7 @@ def main(build, data):
         f"cpu {changed_cpu_ms:.4f}")
 
     with tempfile.TemporaryDirectory() as work:
+        sound_rows(tool, build, row, data, work)
         screen_size_rows(tool, row, work, sleep_loop_floor(build))
         startup_rows(tool, row, data, work)
 
@@ -295,11 +413,7 @@ def main(build, data):
     row("audio: PlayLandingSound to first sample out of the mixer, max (ms)",
         float(latency["landing_latency_max_ms"]), 25, 1, f"median {float(latency['landing_latency_median_ms']):.2f} ms")
 
-    print(f"machine: {os.cpu_count()} cpus, {cpu_model()}, load average {load_at_start} at the start, "
-          f"{load_average()} at the end")
-    print(f"{'figure':<72} {'value':>10} {'limit':>10} {'ratio':>8}  met  note")
-    for figure, value, limit, ratio, met, note in rows:
-        print(f"{figure:<72} {value:>10.3f} {limit:>10.3f} {ratio:>8.3f}  {met:<4} {note}")
+    print_table(rows, load_at_start)
 
 
 # --- The Windows build under Wine (bench/run-windows.sh) ---
@@ -627,4 +741,5 @@ if __name__ == "__main__":
         finally:
             sound_server.kill()
     else:
-        main(sys.argv[1], sys.argv[2])
+        # --sound-cpu-only: the rows with sound and music alone, for a quick run.
+        main(sys.argv[1], sys.argv[2], "--sound-cpu-only" in sys.argv[3:])
