@@ -431,6 +431,12 @@ bool HostCreateWindow(int x, int y, int width, int height) {
     if (g_host.window == nullptr) return NoteFailure("the display refused the game's window");
     if (!AttachDisplayConnection(g_host.window) && AttachWaylandWindow(g_host.window))
         g_host.image = &kWaylandWindowImage;
+    if (!WaylandShowsDesktopWindows()) {
+        SDL_DestroyWindow(g_host.window);
+        g_host.window = nullptr;
+        return NoteFailure(false, "the Wayland compositor offers no desktop windows (xdg_wm_base), which SDL's "
+                                  "window needs");
+    }
     return true;
 }
 

@@ -40,6 +40,7 @@ struct WaylandImage {
     wl_surface* surface = nullptr;
     wl_event_queue* queue = nullptr;
     wl_shm* shm = nullptr;
+    bool desktopWindows = false;  // the compositor offers xdg_wm_base
     int width = 0;
     int height = 0;
     ShmBuffer buffers[kMaxBuffers];
@@ -51,6 +52,7 @@ struct WaylandImage {
 WaylandImage g_wayland;
 
 void NoteGlobal(void*, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
+    if (std::strcmp(interface, "xdg_wm_base") == 0) g_wayland.desktopWindows = true;
     if (g_wayland.shm == nullptr && std::strcmp(interface, wl_shm_interface.name) == 0)
         g_wayland.shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
 }
@@ -152,6 +154,7 @@ bool AttachWaylandWindow(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND) return false;
+    if (g_wayland.display != nullptr) return g_wayland.shm != nullptr;  // a window made again after a failure
     g_wayland.display = info.info.wl.display;
     g_wayland.surface = info.info.wl.surface;
     g_wayland.queue = wl_display_create_queue(g_wayland.display);
@@ -205,5 +208,7 @@ void UploadWaylandWindowImage(const PixelRect* rects, int count) {
         for (int i = 0; i < count; ++i) NoteMissed(&g_wayland.buffers[b], rects[i]);
     }
 }
+
+bool WaylandShowsDesktopWindows() { return g_wayland.display == nullptr || g_wayland.desktopWindows; }
 
 bool WaylandConnectionLost() { return g_wayland.display != nullptr && wl_display_get_error(g_wayland.display) != 0; }

@@ -31,6 +31,11 @@ void AwaitWaylandWindowImageRead(ScreenPixels* screen);
 // without waiting for the compositor.
 void UploadWaylandWindowImage(const PixelRect* rects, int count);
 
+// Called by the SDL host after AttachWaylandWindow: false when the window is
+// on a compositor without desktop windows (no xdg_wm_base, as a kiosk's
+// full-screen shell), where SDL's window is never shown; true otherwise.
+bool WaylandShowsDesktopWindows();
+
 // Called by the SDL host when SDL reports a quit: whether it came from the
 // connection to the compositor failing (SDL turns that into a quit).
 bool WaylandConnectionLost();

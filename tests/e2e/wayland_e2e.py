@@ -7,6 +7,7 @@ Each case prints what it checked and exits 0 when it passed."""
 
 import contextlib
 import os
+import subprocess
 import sys
 import time
 
@@ -14,7 +15,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from compositor import Compositor  # noqa: E402
 from game_e2e import (FIGURE_ONLY, black_around, expected_placement, reference_frames,  # noqa: E402
                       shows_frame_scaled)
-from screen import Game, Screen  # noqa: E402
+from screen import Game, Screen, sanitizer_env  # noqa: E402
 
 WALK_LEAST_FRAME_PIXELS = 30  # half a second's walk
 
@@ -120,7 +121,29 @@ def case_compositor_lost(exe, deadline):
         print(f"compositor killed: exit code 1 after {took:.2f} s, one line: {lines[0]}")
 
 
+def case_compositor_without_desktop_windows(exe):
+    """A compositor that offers no desktop windows (weston's full-screen
+    shell, as a kiosk has): SDL's window could never show, so the game says
+    so in one line and exits 1 rather than run unseen."""
+    screen = Screen(1024, 768)
+    compositor = None
+    try:
+        compositor = Compositor(screen, shell="fullscreen-shell.so")
+        env = {"PATH": os.environ.get("PATH", ""), "SDL_AUDIODRIVER": "dummy", "SDL_VIDEODRIVER": "wayland",
+               **sanitizer_env(), **{k: v for k, v in compositor.env().items() if v is not None}}
+        result = subprocess.run([exe], env=env, capture_output=True, text=True, timeout=30)
+    finally:
+        if compositor:
+            compositor.close()
+        screen.close()
+    lines = result.stderr.splitlines()
+    assert result.returncode == 1, f"exit code {result.returncode}: {result.stderr}"
+    assert len(lines) == 1 and lines[0].startswith("sprite-demo: ") and "xdg_wm_base" in lines[0], result.stderr
+    print("compositor without desktop windows: exit code 1 and one line:", lines[0])
+
+
 CASES = {
+    "compositor-without-desktop-windows": case_compositor_without_desktop_windows,
     "plays-1920x1080": case_plays_1920x1080,
     "plays-1024x768": case_plays_1024x768,
 }

@@ -17,7 +17,7 @@ SOCKET_NAME = "wayland-sprite-demo"
 
 
 class Compositor:
-    def __init__(self, screen):
+    def __init__(self, screen, shell="desktop-shell.so"):
         self.screen = screen
         # The runtime directory must belong to us and be private, or libwayland
         # refuses it.
@@ -29,7 +29,7 @@ class Compositor:
             # and they go with it.
             self.process = subprocess.Popen(
                 ["weston", "--backend=x11-backend.so", "--use-pixman", f"--width={screen.width}",
-                 f"--height={screen.height}", f"--socket={SOCKET_NAME}", "--idle-time=0"],
+                 f"--height={screen.height}", f"--socket={SOCKET_NAME}", "--idle-time=0", f"--shell={shell}"],
                 env={**os.environ, **screen.env(), "XDG_RUNTIME_DIR": self.runtime_dir},
                 stdout=log, stderr=log, start_new_session=True)
         try:
