@@ -400,7 +400,8 @@ bool OpenScreen() {
 bool NoteScreenRefused() {
     const int shallowDepth = WindowShallowDepth();
     if (shallowDepth > 0)
-        return NoteFailure(false, "the screen shows only %s colours; the game needs thousands (a depth of 15 bits or more)",
+        return NoteFailure(false,
+                           "the screen shows only %s colours; the game needs thousands (a depth of 15 bits or more)",
                            std::to_string(1 << shallowDepth).c_str());
     return NoteFailure("the display gave the window no surface to draw in");
 }
