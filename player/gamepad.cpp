@@ -12,10 +12,11 @@ using XInputGetStateFunction = DWORD(WINAPI*)(DWORD, XINPUT_STATE*);
 constexpr LPCSTR kXInputDlls[] = {"xinput1_4.dll", "XInput9_1_0.dll"};
 constexpr DWORD kPadSlots = XUSER_MAX_COUNT;
 constexpr SHORT kStickDeadZone = XINPUT_GAMEPAD_LEFT_THUMB_DEADZONE;
-// Every this many frames one empty slot, the next in turn, is asked whether
-// a pad has been plugged in: with all four empty, each about once a second,
-// and never more than one in a frame.
-constexpr int kEmptySlotRetryFrames = 15;
+// An empty slot is asked whether a pad has been plugged in once in this many
+// frames (a second), each slot on its own frame of the round, so that no
+// frame asks more than one.
+constexpr int kEmptySlotRetryFrames = 60;
+constexpr int kFramesBetweenSlots = kEmptySlotRetryFrames / kPadSlots;
 
 // Written by StartGamepads, by UpdateGamepads and by a pad read that finds
 // its pad gone.
@@ -24,8 +25,8 @@ struct Gamepads {
     HWND window = nullptr;
     bool connected[kPadSlots] = {};
     bool backDown[kPadSlots] = {};  // Back as last seen, so that holding it closes once
-    int framesToRetry = kEmptySlotRetryFrames;
-    DWORD nextRetrySlot = 0;
+    // This frame's place in the round of empty slots, 0 to kEmptySlotRetryFrames - 1.
+    int retryFrame = 0;
 };
 
 Gamepads g_pads;
@@ -61,14 +62,12 @@ void FindPad(DWORD slot) {
     if (ReadPad(slot, &pad)) g_pads.backDown[slot] = (pad.wButtons & XINPUT_GAMEPAD_BACK) != 0;
 }
 
-void RetryOneEmptySlot() {
-    for (DWORD tried = 0; tried < kPadSlots; ++tried) {
-        const DWORD slot = (g_pads.nextRetrySlot + tried) % kPadSlots;
-        if (g_pads.connected[slot]) continue;
-        FindPad(slot);
-        g_pads.nextRetrySlot = (slot + 1) % kPadSlots;
-        return;
-    }
+// The slot whose frame of the round this is, if it is empty.
+void RetryEmptySlot() {
+    g_pads.retryFrame = (g_pads.retryFrame + 1) % kEmptySlotRetryFrames;
+    if (g_pads.retryFrame % kFramesBetweenSlots != 0) return;
+    const DWORD slot = static_cast<DWORD>(g_pads.retryFrame / kFramesBetweenSlots);
+    if (!g_pads.connected[slot]) FindPad(slot);
 }
 
 template <typename Test>
@@ -95,10 +94,7 @@ void StartGamepads(HWND window) {
 
 void UpdateGamepads() {
     if (g_pads.getState == nullptr) return;
-    if (--g_pads.framesToRetry <= 0) {
-        g_pads.framesToRetry = kEmptySlotRetryFrames;
-        RetryOneEmptySlot();
-    }
+    RetryEmptySlot();
     for (DWORD slot = 0; slot < kPadSlots; ++slot) {
         XINPUT_GAMEPAD pad{};
         if (!g_pads.connected[slot] || !ReadPad(slot, &pad)) continue;
