@@ -389,6 +389,7 @@ StreamSummary SummariseStream(const uint8_t* data, StreamWalk walk) {
     for (WalkStep step; (step = NextFrame(data, &walk, &unlimited, &frame)) != WalkStep::End;) {
         if (step != WalkStep::Frame) continue;
         ++summary.frames;
+        summary.anyMono = summary.anyMono || frame.header.channels == 1;
         summary.anyStereo = summary.anyStereo || frame.header.channels == 2;
     }
     return summary;

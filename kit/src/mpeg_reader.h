@@ -139,6 +139,7 @@ WalkStep NextFrame(const uint8_t* data, StreamWalk* walk, size_t* scanBudget, Wa
 // What a whole walk meets.
 struct StreamSummary {
     size_t frames = 0;
+    bool anyMono = false;
     bool anyStereo = false;  // a decoder that hears every frame needs two channels
 };
 StreamSummary SummariseStream(const uint8_t* data, StreamWalk walk);
