@@ -16,7 +16,9 @@ constexpr int kBitrateFree = 0, kBitrateBad = 15;
 constexpr int kRateReserved = 3;
 constexpr int kEmphasisReserved = 2;
 constexpr int kChannelModeMono = 3;
-constexpr uint8_t kModeBitsMask = 0xF0;  // header byte 3: channel mode and mode extension
+// Header byte 3: the channel mode. A repair keeps the frame's own mode
+// extension, which damage to the mode bits leaves as it was.
+constexpr uint8_t kModeBitsMask = 0xC0;
 constexpr uint8_t kProtectionAbsentBit = 0x01;
 constexpr size_t kCrcBytes = 2;
 

@@ -110,7 +110,7 @@ struct StreamWalk {
     size_t cursor = 0;      // where the next frame is looked for
     bool atFrame = true;    // the last frame ended at cursor: the next is expected there
     int channels = 0;       // of the last frame walked; 0 before the first
-    uint8_t modeBits = 0;   // its channel mode and mode extension (header byte 3)
+    uint8_t modeBits = 0;   // its channel mode bits (header byte 3)
 };
 
 // A frame as the decoder is to decode it.
