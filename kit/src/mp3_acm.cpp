@@ -8,7 +8,9 @@
 // shape: a switch drains the conversion of the frames before it, resets it,
 // and goes on with the other, whose first frame starts it afresh as a part
 // joined at that place would start. Mono frames are heard on both channels
-// when any frame is stereo. A LAME info tag in the first frame tells the
+// when any frame is stereo. Every start of a conversion is primed with a
+// frame of silence (mpeg::SilentFrame), whose samples are dropped, so a
+// damaged first frame decodes alike every pass. A LAME info tag in the first frame tells the
 // encoder's delay and padding; those and the codec's own delay are trimmed,
 // so a looped track joins without a pause.
 #include "mp3_decoder.h"
@@ -69,7 +71,9 @@ struct Conversion {
     uint8_t* output = nullptr;
     DWORD outputBytes = 0;
     int channels = 0;
+    uint8_t shapeHeader[mpeg::kHeaderBytes] = {};  // the stream's first header with this channel count
     bool startPending = true;
+    bool primePending = true;   // a frame of silence goes in before the first frame after a start
     bool drainPending = false;  // the last conversion filled the output: the codec may hold more
     int drainsInARow = 0;
 };
@@ -90,9 +94,12 @@ struct Mp3Decoder {
     size_t skipLeft = 0;       // decoded frames still to drop before the first encoded one
     size_t framesLeft = 0;     // encoded frames still to hand out in this pass
 
-    uint8_t input[kMaxFrameBytes] = {};  // the frame waiting for its conversion
-    size_t inputBytes = 0;               // 0: none waiting
-    Conversion* inputFor = nullptr;
+    uint8_t input[kMaxFrameBytes] = {};  // what the codec converts next
+    uint8_t frame[kMaxFrameBytes] = {};  // the frame waiting for its conversion
+    size_t frameBytes = 0;               // 0: none waiting
+    Conversion* frameFor = nullptr;
+    size_t samplesPerFrame = 0;
+    bool primes = false;  // not in free format, whose frames all have one length
 
     const int16_t* pcm = nullptr;  // decoded frames not yet handed out
     size_t pcmFrames = 0;
@@ -126,7 +133,8 @@ void ReleaseDecoder(Mp3Decoder* decoder) {
 
 // Opens the codec for frames like `shape` with `channels` channels, decoding
 // from `input`.
-bool OpenConversion(const mpeg::FrameHeader& shape, int channels, uint8_t* input, Conversion* conversion) {
+bool OpenConversion(const mpeg::FrameHeader& shape, const uint8_t* shapeHeader, int channels, uint8_t* input,
+                    Conversion* conversion) {
     // The bit rate and block size are the first frame's; a codec reads each
     // frame's own from its header, so they only have to be plausible.
     MPEGLAYER3WAVEFORMAT mp3{};
@@ -152,6 +160,10 @@ bool OpenConversion(const mpeg::FrameHeader& shape, int channels, uint8_t* input
     pcm.nAvgBytesPerSec = pcm.nSamplesPerSec * pcm.nBlockAlign;
 
     conversion->channels = channels;
+    constexpr uint8_t kChannelModeBits = 0xC0, kMonoModeBits = 0xC0;
+    std::memcpy(conversion->shapeHeader, shapeHeader, mpeg::kHeaderBytes);
+    conversion->shapeHeader[3] = static_cast<uint8_t>((shapeHeader[3] & ~kChannelModeBits) |
+                                                      (channels == 1 ? kMonoModeBits : 0));
     if (acmStreamOpen(&conversion->stream, nullptr, &mp3.wfx, &pcm, nullptr, 0, 0, 0) != MMSYSERR_NOERROR) {
         conversion->stream = nullptr;
         return false;
@@ -179,15 +191,22 @@ bool OpenConversion(const mpeg::FrameHeader& shape, int channels, uint8_t* input
 void ResetConversion(Conversion* conversion) {
     if (conversion->stream) acmStreamReset(conversion->stream, 0);
     conversion->startPending = true;
+    conversion->primePending = true;
     conversion->drainPending = false;
     conversion->drainsInARow = 0;
 }
 
-// One conversion on `conversion`: the waiting frame when `feeding`, else no
-// input, to collect what the codec holds back (with `closing`, everything it
-// has: the end of its frames). Leaves what came out in pcm.
-void Convert(Mp3Decoder* decoder, Conversion* conversion, bool feeding, bool closing, ReadBudget* budget) {
-    const size_t offered = feeding ? decoder->inputBytes : 0;
+// What a conversion did with its input.
+struct Converted {
+    bool refused;
+    size_t used;  // bytes the codec took
+};
+
+// One conversion on `conversion` of the `offered` bytes in input; with none,
+// it collects what the codec holds back (with `closing`, everything it has:
+// the end of its frames). Leaves what came out in pcm.
+Converted Convert(Mp3Decoder* decoder, Conversion* conversion, size_t offered, bool closing, ReadBudget* budget) {
+    const bool feeding = offered > 0;
     ACMSTREAMHEADER& header = conversion->header;
     header.cbSrcLength = static_cast<DWORD>(offered);
     header.cbSrcLengthUsed = 0;
@@ -205,19 +224,9 @@ void Convert(Mp3Decoder* decoder, Conversion* conversion, bool feeding, bool clo
     size_t produced = converted ? std::min<size_t>(header.cbDstLengthUsed, conversion->outputBytes) : 0;
     produced -= produced % frameBytes;
     if (converted) conversion->startPending = false;
-    if (feeding) {
-        if (!converted) {
-            // Refused outright: the codec may be left in any state, so it
-            // starts afresh at the next frame.
-            ResetConversion(conversion);
-            decoder->inputBytes = 0;
-        } else if (used == 0 && produced == 0) {
-            decoder->inputBytes = 0;  // neither taken nor decoded: stepped over
-        } else {
-            std::memmove(decoder->input, decoder->input + used, offered - used);
-            decoder->inputBytes = offered - used;
-        }
-    }
+    // Refused outright: the codec may be left in any state, so it starts
+    // afresh at the next frame.
+    if (feeding && !converted) ResetConversion(conversion);
     const bool full = produced == conversion->outputBytes;
     conversion->drainsInARow = feeding ? 0 : conversion->drainsInARow + 1;
     conversion->drainPending = full && conversion->drainsInARow < kMaxDrainsInARow;
@@ -225,6 +234,28 @@ void Convert(Mp3Decoder* decoder, Conversion* conversion, bool feeding, bool clo
     decoder->pcm = reinterpret_cast<const int16_t*>(conversion->output);
     decoder->pcmFrames = produced / frameBytes;
     decoder->pcmChannels = conversion->channels;
+    return {!converted, used};
+}
+
+// Converts the waiting frame; what the codec leaves of it waits on. A frame
+// that it neither took nor decoded is stepped over.
+void ConvertFrame(Mp3Decoder* decoder, Conversion* conversion, ReadBudget* budget) {
+    const size_t offered = decoder->frameBytes;
+    std::memcpy(decoder->input, decoder->frame, offered);
+    const Converted converted = Convert(decoder, conversion, offered, false, budget);
+    const bool steppedOver = converted.refused || (converted.used == 0 && decoder->pcmFrames == 0);
+    const size_t left = steppedOver ? 0 : offered - converted.used;
+    std::memmove(decoder->frame, decoder->frame + converted.used, left);
+    decoder->frameBytes = left;
+}
+
+// Primes a conversion that starts: its frame of silence goes in, and as many
+// samples are dropped from what comes out.
+void ConvertSilence(Mp3Decoder* decoder, Conversion* conversion, ReadBudget* budget) {
+    const size_t bytes = mpeg::SilentFrame(conversion->shapeHeader, decoder->input, kMaxFrameBytes);
+    if (bytes > 0 && !Convert(decoder, conversion, bytes, false, budget).refused)
+        decoder->skipLeft += decoder->samplesPerFrame;
+    conversion->primePending = false;  // once per start, taken or not
 }
 
 // Makes the walk's next frame the waiting one, within the read's budget.
@@ -235,11 +266,11 @@ bool TakeNextFrame(Mp3Decoder* decoder, ReadBudget* budget) {
     case mpeg::WalkStep::Frame: {
         Conversion* conversion = &decoder->conversions[frame.header.channels - 1];
         if (frame.header.bytes > kMaxFrameBytes || conversion->stream == nullptr) return true;  // not of this stream
-        std::memcpy(decoder->input, frame.headerBytes, mpeg::kHeaderBytes);
-        std::memcpy(decoder->input + mpeg::kHeaderBytes, decoder->data + frame.offset + mpeg::kHeaderBytes,
+        std::memcpy(decoder->frame, frame.headerBytes, mpeg::kHeaderBytes);
+        std::memcpy(decoder->frame + mpeg::kHeaderBytes, decoder->data + frame.offset + mpeg::kHeaderBytes,
                     frame.header.bytes - mpeg::kHeaderBytes);
-        decoder->inputBytes = frame.header.bytes;
-        decoder->inputFor = conversion;
+        decoder->frameBytes = frame.header.bytes;
+        decoder->frameFor = conversion;
         return true;
     }
     case mpeg::WalkStep::Searching:
@@ -258,7 +289,7 @@ Step ConvertNext(Mp3Decoder* decoder, ReadBudget* budget) {
         if (budget->conversions == 0) return Step::OutOfBudget;
         Conversion* active = decoder->active;
         if (active && active->drainPending) {
-            Convert(decoder, active, false, decoder->closing, budget);
+            Convert(decoder, active, 0, decoder->closing, budget);
             return Step::Done;
         }
         if (active && decoder->closing) {
@@ -267,26 +298,29 @@ Step ConvertNext(Mp3Decoder* decoder, ReadBudget* budget) {
             decoder->active = nullptr;
             decoder->closing = false;
         }
-        if (decoder->inputBytes == 0 && !decoder->inputDone) {
+        if (decoder->frameBytes == 0 && !decoder->inputDone) {
             if (!TakeNextFrame(decoder, budget)) return Step::OutOfBudget;
             continue;
         }
-        if (decoder->inputBytes == 0) {  // the walk is done
+        if (decoder->frameBytes == 0) {  // the walk is done
             if (!decoder->active) {
                 decoder->ended = true;
                 break;
             }
             decoder->closing = true;
-            Convert(decoder, decoder->active, false, true, budget);
+            Convert(decoder, decoder->active, 0, true, budget);
             return Step::Done;
         }
-        if (decoder->active && decoder->inputFor != decoder->active) {
+        if (decoder->active && decoder->frameFor != decoder->active) {
             decoder->closing = true;
-            Convert(decoder, decoder->active, false, true, budget);
+            Convert(decoder, decoder->active, 0, true, budget);
             return Step::Done;
         }
-        decoder->active = decoder->inputFor;
-        Convert(decoder, decoder->active, true, false, budget);
+        decoder->active = decoder->frameFor;
+        if (decoder->active->primePending && decoder->primes)
+            ConvertSilence(decoder, decoder->active, budget);
+        else
+            ConvertFrame(decoder, decoder->active, budget);
         return Step::Done;
     }
     return Step::Ended;
@@ -299,7 +333,7 @@ void StartPass(Mp3Decoder* decoder) {
     decoder->closing = false;
     decoder->inputDone = false;
     decoder->ended = false;
-    decoder->inputBytes = 0;
+    decoder->frameBytes = 0;
     decoder->pcmFrames = 0;
     decoder->skipLeft = decoder->span.skipFrames;
     decoder->framesLeft = decoder->span.frames;
@@ -327,9 +361,12 @@ Mp3Decoder* Mp3Open(const uint8_t* data, size_t size, int* sampleRate, int* chan
     decoder->start = start;
     if (tagged) decoder->span = mpeg::SpanOf(tag, first.header, summary.frames);
     decoder->channels = summary.anyStereo ? 2 : 1;
+    decoder->samplesPerFrame = static_cast<size_t>(first.header.samplesPerFrame);
+    decoder->primes = first.header.bitrateKbps > 0;
     const bool needs[kShapes] = {summary.anyMono, summary.anyStereo};
     for (int shape = 0; shape < kShapes; ++shape) {
-        if (needs[shape] && !OpenConversion(first.header, shape + 1, decoder->input, &decoder->conversions[shape])) {
+        if (needs[shape] && !OpenConversion(first.header, data + first.offset, shape + 1, decoder->input,
+                                            &decoder->conversions[shape])) {
             ReleaseDecoder(decoder);
             return nullptr;
         }

@@ -53,7 +53,7 @@ struct Mp3Decoder {
     size_t framesLeft = 0;   // encoded frames still to hand out in this pass
     uint8_t frame[kMaxFrameBytes] = {};
     uint8_t streamHeader[mpeg::kHeaderBytes] = {};  // the first frame's: it closes the last frame
-    uint8_t silentFrame[kMaxFrameBytes] = {};  // fed first in every pass (SilentFrame); 0 bytes: none
+    uint8_t silentFrame[kMaxFrameBytes] = {};  // fed first in every pass (mpeg::SilentFrame); 0 bytes: none
     size_t silentBytes = 0;
     size_t silentSamples = 0;
     int16_t pcm[kMaxFrameSamples * kMaxChannels] = {};
@@ -80,23 +80,6 @@ bool StartPass(Mp3Decoder* decoder) {
     decoder->framesLeft = decoder->span.frames;
     decoder->pcmAt = decoder->pcmFrames = 0;
     return ready;
-}
-
-// A layer III frame may take the start of its audio data from the frames
-// before it (the bit reservoir). A damaged first frame of a pass that does so
-// would be decoded from whatever libmpg123's buffers hold from before, so
-// each pass opens with this frame of silence instead: the largest frame of
-// the stream's version and rate, with no audio data (its side information
-// all zeros), which fills the reservoir with zeros. Its samples are dropped.
-size_t SilentFrame(const uint8_t* streamHeader, uint8_t* frame) {
-    constexpr uint8_t kNoCrcBit = 0x01, kRateAndPrivateBits = 0x0D, kHighestBitrateBits = 0xE0;
-    std::memcpy(frame, streamHeader, mpeg::kHeaderBytes);
-    frame[1] |= kNoCrcBit;
-    frame[2] = static_cast<uint8_t>(kHighestBitrateBits | (frame[2] & kRateAndPrivateBits));
-    mpeg::FrameHeader header;
-    if (!mpeg::ParseHeader(frame, &header) || header.layer != 3 || header.bytes > kMaxFrameBytes) return 0;
-    std::memset(frame + mpeg::kHeaderBytes, 0, header.bytes - mpeg::kHeaderBytes);
-    return header.bytes;
 }
 
 // Feeds the next frame of the walk, within the read's budget. False when the
@@ -173,8 +156,10 @@ Mp3Decoder* Mp3Open(const uint8_t* data, size_t size, int* sampleRate, int* chan
     decoder->data = data;
     decoder->start = start;
     std::memcpy(decoder->streamHeader, data + first.offset, mpeg::kHeaderBytes);
-    // Free format keeps one frame length throughout: a frame of another would not be of the stream.
-    if (first.header.bitrateKbps > 0) decoder->silentBytes = SilentFrame(decoder->streamHeader, decoder->silentFrame);
+    // A pass opens with silence, so that a damaged first frame decodes alike
+    // every pass; not in free format, whose frames all have one length.
+    if (first.header.bitrateKbps > 0)
+        decoder->silentBytes = mpeg::SilentFrame(decoder->streamHeader, decoder->silentFrame, kMaxFrameBytes);
     if (decoder->silentBytes > 0) decoder->silentSamples = static_cast<size_t>(first.header.samplesPerFrame);
     if (tagged && first.header.layer == 3) decoder->span = mpeg::SpanOf(tag, first.header, summary.frames);
     decoder->rate = first.header.sampleRate;

@@ -397,6 +397,19 @@ StreamSummary SummariseStream(const uint8_t* data, StreamWalk walk) {
     return summary;
 }
 
+size_t SilentFrame(const uint8_t* header, uint8_t* frame, size_t capacity) {
+    constexpr uint8_t kRateAndPrivateBits = 0x0D, kHighestBitrateBits = 0xE0;
+    uint8_t silent[kHeaderBytes];
+    std::memcpy(silent, header, kHeaderBytes);
+    silent[1] |= kProtectionAbsentBit;
+    silent[2] = static_cast<uint8_t>(kHighestBitrateBits | (silent[2] & kRateAndPrivateBits));
+    FrameHeader parsed;
+    if (!ParseHeader(silent, &parsed) || parsed.layer != 3 || parsed.bytes > capacity) return 0;
+    std::memcpy(frame, silent, kHeaderBytes);
+    std::memset(frame + kHeaderBytes, 0, parsed.bytes - kHeaderBytes);
+    return parsed.bytes;
+}
+
 EncodedSpan SpanOf(const InfoTag& tag, const FrameHeader& header, size_t walkedFrames) {
     EncodedSpan span;
     if (!tag.hasEncoderGap) return span;

@@ -144,6 +144,16 @@ struct StreamSummary {
 };
 StreamSummary SummariseStream(const uint8_t* data, StreamWalk walk);
 
+// A layer III frame may take the start of its audio data from the frames
+// before it (the bit reservoir), so a decoder that starts at a damaged frame
+// that does would decode it from whatever its buffers hold. A decoder that
+// starts with this frame of silence has zeros there: the largest frame of the
+// version and rate of `header` (its channel mode kept), with no CRC and no
+// audio data, its side information all zeros. Returns its length, written
+// to `frame`; 0 when `header` is not layer III or the frame would not fit in
+// `capacity`.
+size_t SilentFrame(const uint8_t* header, uint8_t* frame, size_t capacity);
+
 // The layer III decoder's own delay: a decoded sample comes this many samples
 // after the encoded one it stands for (the synthesis filter bank's delay).
 constexpr size_t kLayer3DecoderDelay = 529;
