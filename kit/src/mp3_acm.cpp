@@ -10,9 +10,10 @@
 // joined at that place would start. Mono frames are heard on both channels
 // when any frame is stereo. Every start of a conversion is primed with a
 // frame of silence (mpeg::SilentFrame), whose samples are dropped, so a
-// damaged first frame decodes alike every pass. A LAME info tag in the first frame tells the
-// encoder's delay and padding; those and the codec's own delay are trimmed,
-// so a looped track joins without a pause.
+// damaged first frame decodes alike every pass. A LAME info tag in the first
+// frame tells the encoder's delay and padding; those and the codec's own
+// delay are trimmed (the padding only when the tag's frame count is the
+// frames there are), so a looped track joins without a pause.
 #include "mp3_decoder.h"
 #include "mpeg_reader.h"
 

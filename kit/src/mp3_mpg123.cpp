@@ -6,8 +6,8 @@
 // is told to give one output format throughout (stereo when any frame is), so
 // a switch converts instead of ending the pass. The LAME tag's encoder delay
 // and padding are trimmed here as on Windows (libmpg123's own gapless mode
-// would believe the tag's frame count), and every pass starts a fresh
-// decoder, so each pass gives the first one's samples.
+// would believe the tag's frame count), and every pass starts afresh (see
+// StartPass), so each pass gives the first one's samples.
 #include <mpg123.h>
 
 #include <algorithm>
@@ -63,8 +63,11 @@ struct Mp3Decoder {
 
 namespace {
 
-// A fresh decoder for a pass: nothing of the last pass's state is left in
-// it. Output is signed 16-bit at the stream's rate and the chosen channels.
+// Starts a pass at the first frame with libmpg123 reopened. A reopened handle
+// keeps the bytes of its bit reservoir, which a damaged first frame would
+// take from the last pass, so a frame of silence goes in first and fills it
+// with zeros. Output is signed 16-bit at the stream's rate and the chosen
+// channels.
 bool StartPass(Mp3Decoder* decoder) {
     mpg123_handle* handle = decoder->handle;
     mpg123_close(handle);
