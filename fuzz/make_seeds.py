@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Remakes the fuzzers' seed corpora in fuzz/seeds/: small valid inputs of
 every shape each decoder accepts, so fuzzing starts from the paths that
-matter. The MP3 seeds are tones encoded with sox and lame."""
+matter. The MP3 seeds are tones encoded with sox and lame. Inputs that once
+found a fault are kept beside them by hand, and left alone here:
+music/mp3_pass_from_stale_buffers decoded its first pass from libmpg123's
+buffers as they came (now every pass opens with a silent frame)."""
 
 import os
 import struct
