@@ -37,8 +37,9 @@ bool IsKnownPlayType(int playType) {
     return playType == KitPlayWait || playType == KitPlayOnce || playType == KitPlayLoop;
 }
 
-// The device's pull: runs on the device thread (or the worker, for a push
-// backend) and mixes straight into the device's buffer.
+// The device's pull: runs on the output's own thread (SDL's callback, the
+// Windows refill thread, or a test pulling the capture device) and mixes
+// straight into the device's buffer.
 void PullMixed(int16_t* samples, int frames) {
     KitAccess kit;
     kit::MixFrames(*kit, samples, frames);
@@ -139,6 +140,5 @@ void kit::RunWorkerPass() {
         if (added == 0) break;
         fed += added;
     }
-    OutputService();
     NotifyWorkerPassDone();
 }

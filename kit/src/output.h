@@ -27,9 +27,4 @@ using OutputPull = void (*)(int16_t* samples, int frames);
 // is no usable device; the kit then runs without sound.
 bool OutputOpen(const OutputFormat& wanted, OutputFormat* granted, OutputPull pull);
 
-// Called by the kit's worker on every wake-up, without the lock. No backend
-// has work to do here: each is called back by its device or refills on a
-// thread of its own, so every one of them leaves it empty.
-void OutputService();
-
 }  // namespace kit

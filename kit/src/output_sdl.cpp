@@ -2,8 +2,7 @@
 //
 // Threads: KitInit opens the device on the game's thread; from then on SDL's
 // own audio thread runs DeviceCallback, which only hands SDL's buffer to the
-// kit's pull (the mixer, under the kit's lock). The kit's worker calls
-// OutputService, which has nothing to do for a callback device.
+// kit's pull (the mixer, under the kit's lock).
 #include <SDL.h>
 #include <alsa/asoundlib.h>
 
@@ -59,5 +58,3 @@ bool kit::OutputOpen(const OutputFormat& wanted, OutputFormat* granted, OutputPu
     SDL_PauseAudioDevice(device, 0);
     return true;
 }
-
-void kit::OutputService() {}

@@ -185,7 +185,3 @@ bool kit::OutputOpen(const OutputFormat& wanted, OutputFormat* granted, OutputPu
     *granted = g_engine.format;
     return true;
 }
-
-// Called by the kit's worker on every wake-up: nothing to do, the refill
-// thread keeps the queue on the engine's signal.
-void kit::OutputService() {}

@@ -41,8 +41,6 @@ bool kit::OutputOpen(const OutputFormat&, OutputFormat* granted, OutputPull pull
     return true;
 }
 
-void kit::OutputService() {}
-
 int kit_test::PullDevice(int16_t* out, int frames) {
     kit::OutputPull pull = nullptr;
     {
