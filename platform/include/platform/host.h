@@ -36,8 +36,8 @@ struct PixelRect {
 };
 
 // Shows one finished back buffer (0x00RRGGBB words, rows top-down, pitch in
-// words) and waits for the vertical retrace where the display has one. Only
-// the `changedCount` rectangles of `changed` differ from the frame shown
+// words) and returns without waiting for a retrace: the frame loop keeps its
+// own schedule. Only the `changedCount` rectangles of `changed` differ from the frame shown
 // before; the host may take everything else as on the screen already (and
 // must show the whole frame whenever its screen lost what it showed).
 // Called by IDirect3DDevice9::Present.
