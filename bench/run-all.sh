@@ -10,7 +10,7 @@
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(realpath -m "${1:-$repo/build-measure}")"
-cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSPRITE_DEMO_BENCH=ON >/dev/null
+(cd "$repo" && cmake --preset linux-measure -B "$build" >/dev/null)
 cmake --build "$build" --target frame_composition_bench mixer_bench landing_latency frame_pacing sleep_loop_floor >/dev/null
 
 data="$build/bench-data"

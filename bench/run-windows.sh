@@ -12,8 +12,7 @@
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(realpath -m "${1:-$repo/build-measure-win}")"
-cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-i686.cmake" >/dev/null
+(cd "$repo" && cmake --preset windows -B "$build" >/dev/null)
 cmake --build "$build" --target frame_pacing_windows frame_pacing_windows_default_period bare_present_loop \
   landing_latency_windows timer_granularity >/dev/null
 
