@@ -67,10 +67,10 @@ int KitInit() {
     {
         KitAccess kit;
         if (kit->started) return 0;
-        if (!kit::KitSystemStart(kit->window)) return -1;
+        if (!kit::KitSystemStart(kit->window, &kit->system)) return -1;
         kit::OutputFormat granted{0, 0};
-        kit->hasDevice = kit::OutputOpen(kWantedFormat, &granted, PullMixed) && granted.sampleRate > 0 &&
-                         granted.channels > 0;
+        kit->output = kit::OutputOpen(kWantedFormat, &granted, PullMixed);
+        kit->hasDevice = kit->output != nullptr && granted.sampleRate > 0 && granted.channels > 0;
         if (kit->hasDevice) kit::MixerStart(kit->mixer, granted);
         kit->started = true;
     }

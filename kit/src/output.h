@@ -22,9 +22,15 @@ struct OutputFormat {
 // capture device: the test's thread, when the test pulls).
 using OutputPull = void (*)(int16_t* samples, int frames);
 
-// Opens the device at the format it prefers near `wanted` and stores what it
-// granted. Called once by KitInit with the kit's lock held. False when there
-// is no usable device; the kit then runs without sound.
-bool OutputOpen(const OutputFormat& wanted, OutputFormat* granted, OutputPull pull);
+// The backend's own state, defined in its one file. KitState owns it; the
+// backend's thread is handed the same pointer and keeps to what the backend's
+// file says it may touch without the kit's lock.
+struct OutputState;
+
+// Opens the device at the format it prefers near `wanted`, stores what it
+// granted and returns the backend's state. Called once by KitInit with the
+// kit's lock held. Null when there is no usable device; the kit then runs
+// without sound.
+OutputState* OutputOpen(const OutputFormat& wanted, OutputFormat* granted, OutputPull pull);
 
 }  // namespace kit
