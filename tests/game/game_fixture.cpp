@@ -102,7 +102,7 @@ void TearDownGraphics() {
 }
 
 void GameTest::SetUp() {
-    fake_host::Reset();
+    null_host::Reset();
     fake_kit::Reset();
     InstallFixtureResources();
     ResetGameState();

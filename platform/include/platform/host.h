@@ -1,6 +1,7 @@
 // The machine under the Win32 and Direct3D 9 stand-ins: display, keyboard,
-// clock and sleep. Linked once per program: host_sdl.cpp in the game, the
-// fake host in the tests. Everything here runs on the game's one thread.
+// clock and sleep. Linked once per program: the SDL host (host_sdl.cpp with
+// host_clock.cpp) in the game, the null host (platform/testing) in the tests
+// and benchmarks. Everything here runs on the game's one thread.
 #pragma once
 
 #include <cstdint>
