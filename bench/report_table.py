@@ -207,6 +207,37 @@ def screen_size_rows(tool, row, work, floor):
             f"testsprite2 {100 * sprite_test[comparison][0]:.1f}%")
 
 
+# --- The SDL host's X11 shared-memory image against SDL's own window
+# surface (which shares memory with the server too, but waits for it on every
+# update): the same game walking, both in the same run, turn about. ---
+
+WINDOW_IMAGE_SCREENS = ((640, 480), (1920, 1080))
+WINDOW_IMAGE_TRIALS = 3  # of each, alternating, so that a change in the machine's load meets both
+
+
+def window_image_rows(build, row, work, floor):
+    image_tool = os.path.join(build, "tools", "frame_pacing", "frame_pacing")
+    surface_tool = os.path.join(build, "tools", "frame_pacing", "frame_pacing_window_surface")
+    for width, height in WINDOW_IMAGE_SCREENS:
+        label = screen_label(width, height, True)
+        shares = {image_tool: [], surface_tool: []}
+        screen = Screen(width, height, window_manager=True)
+        try:
+            for _ in range(WINDOW_IMAGE_TRIALS):
+                for tool in (image_tool, surface_tool):
+                    walking, _, _ = run_pacing_tool(tool, screen, PACING_SECONDS, work, walk_back_and_forth)
+                    shares[tool].append(100 * walking["cpu_seconds"] / walking["wall_seconds"] - floor)
+        finally:
+            screen.close()
+        image, surface = (statistics.median(shares[t]) for t in (image_tool, surface_tool))
+        spread = max(max(v) - min(v) for v in shares.values())
+        row(f"CPU {label} walking above the loop's floor: X11 image vs SDL's window surface (% of a core)",
+            image, surface, 1,
+            f"medians of {WINDOW_IMAGE_TRIALS} x {PACING_SECONDS} s each, turn about; widest spread of one kind "
+            f"{spread:.2f}; floor {floor:.2f}%; image {', '.join(f'{v:.2f}' for v in shares[image_tool])}; "
+            f"surface {', '.join(f'{v:.2f}' for v in shares[surface_tool])}")
+
+
 # --- Start-up, with and without a 10 MB bgm.mp3, beside one plain read() of
 # that file into a fresh buffer. ---
 
@@ -285,7 +316,9 @@ def main(build, data):
         f"cpu {changed_cpu_ms:.4f}")
 
     with tempfile.TemporaryDirectory() as work:
-        screen_size_rows(tool, row, work, sleep_loop_floor(build))
+        floor = sleep_loop_floor(build)
+        screen_size_rows(tool, row, work, floor)
+        window_image_rows(build, row, work, floor)
         startup_rows(tool, row, data, work)
 
     mix_ms, mix_cpu_ms = benchmark_ms(os.path.join(data, "mixer.json"), "BM_MixOneSecond")
@@ -626,5 +659,12 @@ if __name__ == "__main__":
             windows_main(sys.argv[2], sys.argv[3])
         finally:
             sound_server.kill()
+    elif sys.argv[1] == "--window-image":
+        # That one comparison alone: report_table.py --window-image BUILD_DIR
+        def print_row(figure, value, limit, goal_ratio, note=""):
+            print(f"{figure}: {value:.3f} vs {limit:.3f} (ratio {value / limit:.3f}); {note}")
+        with tempfile.TemporaryDirectory() as work:
+            build = os.path.abspath(sys.argv[2])
+            window_image_rows(build, print_row, work, sleep_loop_floor(build))
     else:
         main(sys.argv[1], sys.argv[2])

@@ -11,7 +11,8 @@ set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(realpath -m "${1:-$repo/build-measure}")"
 (cd "$repo" && cmake --preset linux-measure -B "$build" >/dev/null)
-cmake --build "$build" --target frame_composition_bench mixer_bench landing_latency frame_pacing sleep_loop_floor >/dev/null
+cmake --build "$build" --target frame_composition_bench mixer_bench landing_latency frame_pacing frame_pacing_window_surface \
+  sleep_loop_floor >/dev/null
 
 data="$build/bench-data"
 mkdir -p "$data"
