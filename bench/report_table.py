@@ -18,6 +18,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
 from screen import Screen  # noqa: E402
+from wine_env import wine_env  # noqa: E402
 from sound_server import SoundServer  # noqa: E402
 
 FRAME_BUDGET_MS = 1000 / 60
@@ -362,25 +363,15 @@ WINE_SCREENS = (
 
 
 class WineSession:
-    """A private Xvfb screen, optionally with openbox, and Wine on it."""
+    """Wine on a private screen of the test harness (tests/support/screen.py),
+    optionally under openbox."""
 
     def __init__(self, build, size, window_manager, desktop):
         self.prefix = os.path.join(build, "wine-prefix")
-        read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size}x24",
-                                      "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,),
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as reported:
-            self.display = ":" + reported.readline().strip()
+        width, height = (int(side) for side in size.split("x"))
+        self.screen = Screen(width, height, window_manager=window_manager)
         self.env = {k: v for k, v in os.environ.items() if k in ("PATH", "HOME", "PULSE_SERVER")}
-        self.env.update({"DISPLAY": self.display, "WINEPREFIX": self.prefix, "WINEARCH": "win32",
-                         "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml,winemenubuilder.exe=d"})
-        self.openbox = None
-        if window_manager:
-            self.openbox = subprocess.Popen(["openbox"], env=self.env, stdout=subprocess.DEVNULL,
-                                            stderr=subprocess.DEVNULL)
-            time.sleep(1)
+        self.env.update({**self.screen.env(), **wine_env(self.prefix)})
         # The desktop is read when Wine's session starts; the session is then
         # kept running between programs, as on a desktop where Wine is in use.
         self.set_desktop(desktop)
@@ -403,10 +394,7 @@ class WineSession:
         self.set_desktop(None)
         subprocess.run(["wineserver", "-k"], env=self.env)
         subprocess.run(["wineserver", "-w"], env=self.env)
-        for process in (self.openbox, self.xvfb):
-            if process:
-                process.kill()
-                process.wait()
+        self.screen.close()
 
 
 def wine_path(path):
@@ -594,8 +582,7 @@ def windows_main(build, data):
             finally:
                 session.close()
 
-    sound_env = {**os.environ, "WINEPREFIX": os.path.join(build, "wine-prefix"), "WINEARCH": "win32",
-                 "WINEDEBUG": "-all", "DISPLAY": ""}
+    sound_env = {**os.environ, **wine_env(os.path.join(build, "wine-prefix")), "DISPLAY": ""}
     floors = {}
     for period in ("finest", "default"):
         floors[period] = report_values(subprocess.run(["wine", timer_tool, period], env=sound_env, check=True,
