@@ -1,8 +1,8 @@
 // The kit's sound device, a link-time variant: SDL2 audio on Linux
 // (output_sdl.cpp), the system's shared audio engine on Windows
 // (output_wasapi.cpp), and a capture device that only tests link
-// (kit/testing/output_capture.cpp). A new backend defines these two functions
-// in one file and is named in kit/CMakeLists.txt. The backend moves samples
+// (kit/testing/output_capture.cpp). A new backend defines OutputState and
+// OutputOpen in one file and is named in kit/CMakeLists.txt. The backend moves samples
 // only; the mixer decides everything.
 #pragma once
 
