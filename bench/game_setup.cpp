@@ -22,6 +22,7 @@ constexpr int kScreenHeight = 480;
 bool StartGameForBenchmark() {
     kit_test::SetDevice(true, kDeviceRate, kDeviceChannels);
     null_host::SetScreenSize(kScreenWidth, kScreenHeight);
+    null_host::SetRecordsFrames(false);
     int exitCode = 0;
     if (!StartGame(nullptr, SW_SHOWDEFAULT, &exitCode)) {
         std::fprintf(stderr, "benchmark start-up failed with exit code %d\n", exitCode);

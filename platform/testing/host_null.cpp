@@ -22,6 +22,7 @@ struct NullMachine {
     int screenWidth = 1024;
     int screenHeight = 768;
     bool keys[256] = {};
+    bool recordsFrames = true;
     std::function<void()> presentHook;
     std::deque<HostEvent> events;
     int presentCount = 0;
@@ -47,6 +48,7 @@ void ResetMachine() { Machine() = NullMachine{}; }
 
 void SetHasVideo(bool hasVideo) { Machine().hasVideo = hasVideo; }
 void SetDisplayAvailable(bool available) { Machine().displayAvailable = available; }
+void SetRecordsFrames(bool records) { Machine().recordsFrames = records; }
 void SetScreenSize(int width, int height) {
     Machine().screenWidth = width;
     Machine().screenHeight = height;
@@ -95,6 +97,10 @@ void HostPresent(const uint32_t* pixels, int width, int height, int pitch, const
     m.presentCount++;
     m.presentWidth = width;
     m.presentHeight = height;
+    if (!m.recordsFrames) {
+        if (m.presentHook) m.presentHook();
+        return;
+    }
     m.lastFrame.resize(static_cast<size_t>(width) * height);
     m.lastChanged.assign(changed, changed + changedCount);
     for (const PixelRect& rect : m.lastChanged) {

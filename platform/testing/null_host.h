@@ -22,6 +22,9 @@ void ResetMachine();
 void SetHasVideo(bool hasVideo);           // false: Direct3DCreate9 returns null
 void SetDisplayAvailable(bool available);  // false: no window, CreateDevice fails
 void SetScreenSize(int width, int height);
+// False: presents are counted, their pixels not copied, so that a benchmark's
+// figure holds no cost of the host's.
+void SetRecordsFrames(bool records);
 
 void SetKeyDown(int virtualKey, bool down);
 void ReleaseAllKeys();
