@@ -40,7 +40,7 @@ cleanup() {
     echo "removing $PACKAGE"
     as_root dpkg --purge "$PACKAGE" >/dev/null || true
   fi
-  WINEPREFIX=$work/wine-prefix wineserver -k 2>/dev/null || true
+  python3 "$tests/support/wine_env.py" end "$work/wine-prefix" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT

@@ -3,6 +3,7 @@ and the scripts run, stated here alone: the variables, the test prefix made
 once per run, and the end of a prefix's Wine session. The screen harness
 (screen.py) and the benchmarks import it; CTest and the shell scripts run it:
     python3 wine_env.py prepare PREFIX_DIR          make the prefix afresh
+    python3 wine_env.py end PREFIX_DIR              end its Wine session
     python3 wine_env.py run PREFIX_DIR PROGRAM [ARGUMENT...]
                                                     run a command in the
                                                     environment, no display"""
@@ -52,6 +53,8 @@ def run(prefix, command):
 if __name__ == "__main__":
     if len(sys.argv) >= 3 and sys.argv[1] == "prepare":
         prepare_prefix(sys.argv[2])
+    elif len(sys.argv) >= 3 and sys.argv[1] == "end":
+        end_session(sys.argv[2])
     elif len(sys.argv) >= 4 and sys.argv[1] == "run":
         sys.exit(run(sys.argv[2], sys.argv[3:]))
     else:
