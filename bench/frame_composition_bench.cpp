@@ -26,8 +26,8 @@ constexpr int kKeyL = 0x4C;  // held, so the jumps also move the player
 
 // The player's box changes every frame, and the background every 30 frames.
 void BM_FrameWhereItChanged(benchmark::State& state) {
-    NullHostSetKeyDown(kKeyX, true);
-    NullHostSetKeyDown(kKeyL, true);
+    null_host::SetKeyDown(kKeyX, true);
+    null_host::SetKeyDown(kKeyL, true);
     for (auto _ : state) {
         RenderFrame();
         PresentFrame();
@@ -39,8 +39,8 @@ BENCHMARK(BM_FrameWhereItChanged);
 // Every pixel drawn and handed over: the cost the damage path saves, and a
 // frame's cost when everything in it changes.
 void BM_FrameComposedWhole(benchmark::State& state) {
-    NullHostSetKeyDown(kKeyX, true);
-    NullHostSetKeyDown(kKeyL, true);
+    null_host::SetKeyDown(kKeyX, true);
+    null_host::SetKeyDown(kKeyL, true);
     for (auto _ : state) {
         g_device->Reset(&g_presentParams);
         RenderFrame();

@@ -20,6 +20,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
 from compositor import Compositor  # noqa: E402
 from screen import Screen  # noqa: E402
+from wine_env import wine_env  # noqa: E402
 from sound_server import SoundServer  # noqa: E402
 
 FRAME_BUDGET_MS = 1000 / 60
@@ -302,6 +303,37 @@ def screen_size_rows(tool, row, work, floor):
             f"testsprite2 {100 * sprite_test[comparison][0]:.1f}%")
 
 
+# --- The SDL host's X11 shared-memory image against SDL's own window
+# surface (which shares memory with the server too, but waits for it on every
+# update): the same game walking, both in the same run, turn about. ---
+
+WINDOW_IMAGE_SCREENS = ((640, 480), (1920, 1080))
+WINDOW_IMAGE_TRIALS = 3  # of each, alternating, so that a change in the machine's load meets both
+
+
+def window_image_rows(build, row, work, floor):
+    image_tool = os.path.join(build, "tools", "frame_pacing", "frame_pacing")
+    surface_tool = os.path.join(build, "tools", "frame_pacing", "frame_pacing_window_surface")
+    for width, height in WINDOW_IMAGE_SCREENS:
+        label = screen_label(width, height, True)
+        shares = {image_tool: [], surface_tool: []}
+        screen = Screen(width, height, window_manager=True)
+        try:
+            for _ in range(WINDOW_IMAGE_TRIALS):
+                for tool in (image_tool, surface_tool):
+                    walking, _, _ = run_pacing_tool(tool, screen, PACING_SECONDS, work, walk_back_and_forth)
+                    shares[tool].append(100 * walking["cpu_seconds"] / walking["wall_seconds"] - floor)
+        finally:
+            screen.close()
+        image, surface = (statistics.median(shares[t]) for t in (image_tool, surface_tool))
+        spread = max(max(v) - min(v) for v in shares.values())
+        row(f"CPU {label} walking above the loop's floor: X11 image vs SDL's window surface (% of a core)",
+            image, surface, 1,
+            f"medians of {WINDOW_IMAGE_TRIALS} x {PACING_SECONDS} s each, turn about; widest spread of one kind "
+            f"{spread:.2f}; floor {floor:.2f}%; image {', '.join(f'{v:.2f}' for v in shares[image_tool])}; "
+            f"surface {', '.join(f'{v:.2f}' for v in shares[surface_tool])}")
+
+
 # --- Start-up, with and without a 10 MB bgm.mp3, beside one plain read() of
 # that file into a fresh buffer. ---
 
@@ -402,8 +434,10 @@ def main(build, data, only_sound_rows=False):
         f"cpu {changed_cpu_ms:.4f}")
 
     with tempfile.TemporaryDirectory() as work:
+        floor = sleep_loop_floor(build)
         sound_rows(tool, build, row, data, work)
-        screen_size_rows(tool, row, work, sleep_loop_floor(build))
+        screen_size_rows(tool, row, work, floor)
+        window_image_rows(build, row, work, floor)
         startup_rows(tool, row, data, work)
 
     mix_ms, mix_cpu_ms = benchmark_ms(os.path.join(data, "mixer.json"), "BM_MixOneSecond")
@@ -443,25 +477,15 @@ WINE_SCREENS = (
 
 
 class WineSession:
-    """A private Xvfb screen, optionally with openbox, and Wine on it."""
+    """Wine on a private screen of the test harness (tests/support/screen.py),
+    optionally under openbox."""
 
     def __init__(self, build, size, window_manager, desktop):
         self.prefix = os.path.join(build, "wine-prefix")
-        read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size}x24",
-                                      "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,),
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as reported:
-            self.display = ":" + reported.readline().strip()
+        width, height = (int(side) for side in size.split("x"))
+        self.screen = Screen(width, height, window_manager=window_manager)
         self.env = {k: v for k, v in os.environ.items() if k in ("PATH", "HOME", "PULSE_SERVER")}
-        self.env.update({"DISPLAY": self.display, "WINEPREFIX": self.prefix, "WINEARCH": "win32",
-                         "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml,winemenubuilder.exe=d"})
-        self.openbox = None
-        if window_manager:
-            self.openbox = subprocess.Popen(["openbox"], env=self.env, stdout=subprocess.DEVNULL,
-                                            stderr=subprocess.DEVNULL)
-            time.sleep(1)
+        self.env.update({**self.screen.env(), **wine_env(self.prefix)})
         # The desktop is read when Wine's session starts; the session is then
         # kept running between programs, as on a desktop where Wine is in use.
         self.set_desktop(desktop)
@@ -484,10 +508,7 @@ class WineSession:
         self.set_desktop(None)
         subprocess.run(["wineserver", "-k"], env=self.env)
         subprocess.run(["wineserver", "-w"], env=self.env)
-        for process in (self.openbox, self.xvfb):
-            if process:
-                process.kill()
-                process.wait()
+        self.screen.close()
 
 
 def wine_path(path):
@@ -675,8 +696,7 @@ def windows_main(build, data):
             finally:
                 session.close()
 
-    sound_env = {**os.environ, "WINEPREFIX": os.path.join(build, "wine-prefix"), "WINEARCH": "win32",
-                 "WINEDEBUG": "-all", "DISPLAY": ""}
+    sound_env = {**os.environ, **wine_env(os.path.join(build, "wine-prefix")), "DISPLAY": ""}
     floors = {}
     for period in ("finest", "default"):
         floors[period] = report_values(subprocess.run(["wine", timer_tool, period], env=sound_env, check=True,
@@ -740,6 +760,13 @@ if __name__ == "__main__":
             windows_main(sys.argv[2], sys.argv[3])
         finally:
             sound_server.kill()
+    elif sys.argv[1] == "--window-image":
+        # That one comparison alone: report_table.py --window-image BUILD_DIR
+        def print_row(figure, value, limit, goal_ratio, note=""):
+            print(f"{figure}: {value:.3f} vs {limit:.3f} (ratio {value / limit:.3f}); {note}")
+        with tempfile.TemporaryDirectory() as work:
+            build = os.path.abspath(sys.argv[2])
+            window_image_rows(build, print_row, work, sleep_loop_floor(build))
     else:
         # --sound-cpu-only: the rows with sound and music alone, for a quick run.
         main(sys.argv[1], sys.argv[2], "--sound-cpu-only" in sys.argv[3:])

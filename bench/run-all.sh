@@ -10,21 +10,12 @@
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(realpath -m "${1:-$repo/build-measure}")"
-cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSPRITE_DEMO_BENCH=ON >/dev/null
-cmake --build "$build" --target frame_composition_bench mixer_bench landing_latency frame_pacing sleep_loop_floor >/dev/null
+(cd "$repo" && cmake --preset linux-measure -B "$build" >/dev/null)
+cmake --build "$build" --target frame_composition_bench mixer_bench landing_latency frame_pacing frame_pacing_window_surface \
+  sleep_loop_floor bench_fixtures >/dev/null
 
+# The music fixtures (bench/CMakeLists.txt) are made there too.
 data="$build/bench-data"
-mkdir -p "$data"
-# Music fixtures, made once: a 10 s tone for the mixer, and a 10 MB MP3.
-if [ ! -f "$data/tone.mp3" ]; then
-  sox -n -r 44100 -c 2 -b 16 "$data/tone.wav" synth 10 sine 440 vol 0.5
-  lame --quiet "$data/tone.wav" "$data/tone.mp3"
-fi
-if [ ! -f "$data/bgm-10mb.mp3" ]; then
-  sox -n -r 44100 -c 2 -b 16 "$data/long.wav" synth 262 sine 330 vol 0.5
-  lame --quiet -b 320 "$data/long.wav" "$data/bgm-10mb.mp3"
-  rm -f "$data/long.wav"
-fi
 
 "$build/bench/frame_composition_bench" --benchmark_format=json --benchmark_repetitions=5 \
   --benchmark_report_aggregates_only=true >"$data/frame.json" 2>/dev/null

@@ -12,25 +12,14 @@
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(realpath -m "${1:-$repo/build-measure-win}")"
-cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-i686.cmake" >/dev/null
+(cd "$repo" && cmake --preset windows -B "$build" >/dev/null)
 cmake --build "$build" --target frame_pacing_windows frame_pacing_windows_default_period bare_present_loop \
-  landing_latency_windows timer_granularity >/dev/null
+  landing_latency_windows timer_granularity bench_windows_fixtures >/dev/null
 
+# The music fixtures (bench/windows/CMakeLists.txt) are made there too.
 data="$build/bench-data"
-mkdir -p "$data"
-# Music fixtures, made once: silence (the landing sound is then the only
-# sound the latency trials see) and a 10 s tone.
-if [ ! -f "$data/silence.mp3" ]; then
-  sox -n -r 44100 -c 2 -b 16 "$data/silence.wav" trim 0 10
-  lame --quiet "$data/silence.wav" "$data/silence.mp3"
-fi
-if [ ! -f "$data/tone.mp3" ]; then
-  sox -n -r 44100 -c 2 -b 16 "$data/tone.wav" synth 10 sine 440 vol 0.5
-  lame --quiet "$data/tone.wav" "$data/tone.mp3"
-fi
 if [ ! -d "$build/wine-prefix" ]; then
-  sh "$repo/scripts/wine/prepare-prefix.sh" "$build/wine-prefix" >/dev/null 2>&1
+  python3 "$repo/tests/support/wine_env.py" prepare "$build/wine-prefix" >/dev/null 2>&1
 fi
 
 python3 "$repo/bench/report_table.py" --windows "$build" "$data"

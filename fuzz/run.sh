@@ -9,8 +9,7 @@ seconds=${1:?usage: fuzz/run.sh SECONDS}
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 build="$repo/build-fuzz"
 
-CC=clang CXX=clang++ cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DSPRITE_DEMO_FUZZ=ON -DSPRITE_DEMO_TESTS=OFF -DSPRITE_DEMO_BENCH=OFF >/dev/null
+(cd "$repo" && cmake --preset linux-fuzz >/dev/null)
 targets=(wave_decode_fuzz:wave dib_decode_fuzz:dib music_decode_fuzz:music)
 names=()
 for entry in "${targets[@]}"; do names+=("${entry%%:*}"); done

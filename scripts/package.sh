@@ -25,8 +25,7 @@ mkdir -p "$out"
 rm -f "$out"/sprite-demo_*.deb "$out"/sprite-demo-*-win32.zip
 
 echo "== Debian package"
-cmake -S . -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DSPRITE_DEMO_TESTS=OFF -DSPRITE_DEMO_BENCH=OFF \
+cmake --preset linux-release -B "$linux_build" \
   -DCMAKE_C_FLAGS="$(debian_flags CPPFLAGS) $(debian_flags CFLAGS)" \
   -DCMAKE_CXX_FLAGS="$(debian_flags CPPFLAGS) $(debian_flags CXXFLAGS)" \
   -DCMAKE_EXE_LINKER_FLAGS="$(debian_flags LDFLAGS)" >/dev/null
@@ -35,8 +34,7 @@ cmake --build "$linux_build"
 cp "$linux_build"/sprite-demo_*.deb "$out"/
 
 echo "== Windows zip"
-cmake -S . -B "$windows_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake >/dev/null
+cmake --preset windows -B "$windows_build" >/dev/null
 cmake --build "$windows_build" --target sprite-demo
 (cd "$windows_build" && cpack -G ZIP)
 cp "$windows_build"/sprite-demo-*-win32.zip "$out"/

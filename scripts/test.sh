@@ -10,13 +10,12 @@ scripts/install-deps.sh
 jobs="$(nproc)"
 
 echo "== Linux build and tests"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --preset linux >/dev/null
 cmake --build build
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
 
 echo "== Linux tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPRITE_DEMO_SANITIZE=ON \
-  -DSPRITE_DEMO_BENCH=OFF >/dev/null
+cmake --preset linux-sanitize >/dev/null
 cmake --build build-asan
 ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 300 -LE e2e
 # The real program links SDL and X libraries that keep allocations until exit.
@@ -26,8 +25,7 @@ echo "== Fuzzing the decoders for a minute each"
 fuzz/run.sh 60
 
 echo "== Windows cross-build and tests under Wine"
-cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake >/dev/null
+cmake --preset windows >/dev/null
 cmake --build build-win
 ctest --test-dir build-win --output-on-failure --timeout 300
 

@@ -37,8 +37,9 @@ bool IsKnownPlayType(int playType) {
     return playType == KitPlayWait || playType == KitPlayOnce || playType == KitPlayLoop;
 }
 
-// The device's pull: runs on the device thread (or the worker, for a push
-// backend) and mixes straight into the device's buffer.
+// The device's pull: runs on the output's own thread (SDL's callback, the
+// Windows refill thread, or a test pulling the capture device) and mixes
+// straight into the device's buffer.
 void PullMixed(int16_t* samples, int frames) {
     KitAccess kit;
     kit::MixFrames(*kit, samples, frames);
@@ -66,10 +67,10 @@ int KitInit() {
     {
         KitAccess kit;
         if (kit->started) return 0;
-        if (!kit::KitSystemStart(kit->window)) return -1;
+        if (!kit::KitSystemStart(kit->window, &kit->system)) return -1;
         kit::OutputFormat granted{0, 0};
-        kit->hasDevice = kit::OutputOpen(kWantedFormat, &granted, PullMixed) && granted.sampleRate > 0 &&
-                         granted.channels > 0;
+        kit->output = kit::OutputOpen(kWantedFormat, &granted, PullMixed);
+        kit->hasDevice = kit->output != nullptr && granted.sampleRate > 0 && granted.channels > 0;
         if (kit->hasDevice) kit::MixerStart(kit->mixer, granted);
         kit->started = true;
     }
@@ -139,6 +140,5 @@ void kit::RunWorkerPass() {
         if (added == 0) break;
         fed += added;
     }
-    OutputService();
     NotifyWorkerPassDone();
 }

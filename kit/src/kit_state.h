@@ -8,8 +8,10 @@
 #include <memory>
 #include <mutex>
 
+#include "kit_system.h"
 #include "mixer.h"
 #include "music_stream.h"
+#include "output.h"
 #include "sound_bank.h"
 
 namespace kit {
@@ -18,6 +20,8 @@ struct KitState {
     HWND window = nullptr;   // from KitSetMainWindow; the kit never touches it beyond start-up
     bool started = false;    // KitInit has run
     bool hasDevice = false;  // false: every sound call returns -1
+    SystemState system;      // the platform's start-up, written once by KitInit
+    OutputState* output = nullptr;  // the sound backend's, made by OutputOpen; null without a device
     MixerState mixer;
     SoundBank sounds;
     std::unique_ptr<MusicStream> music;  // null when no music plays

@@ -2,4 +2,4 @@
 // nothing is switched off that could outlive the process.
 #include "kit_system.h"
 
-bool kit::KitSystemStart(HWND) { return true; }
+bool kit::KitSystemStart(HWND, SystemState*) { return true; }

@@ -9,27 +9,29 @@
 
 #include <cstdlib>
 
+#include "kit_state.h"
+
 namespace {
 
-// The period KitSystemStart set; handed back when the process exits.
-UINT g_timerPeriod = 0;
-
+// Hands back the period KitSystemStart set (kept in KitState), when the
+// process exits.
 void EndTimerPeriod() {
-    if (g_timerPeriod != 0) timeEndPeriod(g_timerPeriod);
+    kit::KitAccess kit;
+    if (kit->system.timerPeriod != 0) timeEndPeriod(kit->system.timerPeriod);
 }
 
 }  // namespace
 
 // Called once by KitInit on the program's thread. COM already running on this
 // thread in another mode still serves, so only a real failure is reported.
-bool kit::KitSystemStart(HWND window) {
+bool kit::KitSystemStart(HWND window, SystemState* state) {
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     if (FAILED(com) && com != RPC_E_CHANGED_MODE) return false;
 
     TIMECAPS caps{};
-    if (g_timerPeriod == 0 && timeGetDevCaps(&caps, sizeof(caps)) == MMSYSERR_NOERROR &&
+    if (state->timerPeriod == 0 && timeGetDevCaps(&caps, sizeof(caps)) == MMSYSERR_NOERROR &&
         timeBeginPeriod(caps.wPeriodMin) == TIMERR_NOERROR) {
-        g_timerPeriod = caps.wPeriodMin;
+        state->timerPeriod = caps.wPeriodMin;
         std::atexit(EndTimerPeriod);
     }
 

@@ -1,7 +1,6 @@
 // The kit's background worker: wakes about every 17 ms for the rest of the
-// process, keeps the music stream's buffer filled, lets a push-style output
-// top up its buffers, and wakes callers that wait for a play to end. It
-// sleeps between passes and never spins.
+// process, keeps the music stream's buffer filled and wakes callers that wait
+// for a play to end. It sleeps between passes and never spins.
 #pragma once
 
 namespace kit {
@@ -15,7 +14,7 @@ constexpr int kWorkerPeriodMs = 17;
 void StartWorker();
 
 // One pass: feeds the music stream in short pieces, taking the lock for each
-// piece so that the device pull never waits long, then services the output.
+// piece so that the device pull never waits long.
 // Called by the worker's thread, or by a test.
 void RunWorkerPass();
 

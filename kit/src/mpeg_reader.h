@@ -3,7 +3,9 @@
 // and an ID3v1 tag behind, the Xing/Info tag with LAME's extension, and
 // finding a frame again after damage. Pure functions over untrusted bytes:
 // every read is checked against the size given, and every search takes time
-// linear in the bytes it scans.
+// linear in the bytes it scans. Ours rather than libmpg123's parser: the
+// Windows executable links only system DLLs, and Debian has no mingw build of
+// libmpg123.
 #pragma once
 
 #include <cstddef>

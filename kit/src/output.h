@@ -1,8 +1,8 @@
 // The kit's sound device, a link-time variant: SDL2 audio on Linux
 // (output_sdl.cpp), the system's shared audio engine on Windows
 // (output_wasapi.cpp), and a capture device that only tests link
-// (kit/testing/output_capture.cpp). A new backend defines these two functions
-// in one file and is named in kit/CMakeLists.txt. The backend moves samples
+// (kit/testing/output_capture.cpp). A new backend defines OutputState and
+// OutputOpen in one file and is named in kit/CMakeLists.txt. The backend moves samples
 // only; the mixer decides everything.
 #pragma once
 
@@ -22,14 +22,15 @@ struct OutputFormat {
 // capture device: the test's thread, when the test pulls).
 using OutputPull = void (*)(int16_t* samples, int frames);
 
-// Opens the device at the format it prefers near `wanted` and stores what it
-// granted. Called once by KitInit with the kit's lock held. False when there
-// is no usable device; the kit then runs without sound.
-bool OutputOpen(const OutputFormat& wanted, OutputFormat* granted, OutputPull pull);
+// The backend's own state, defined in its one file. KitState owns it; the
+// backend's thread is handed the same pointer and keeps to what the backend's
+// file says it may touch without the kit's lock.
+struct OutputState;
 
-// Called by the kit's worker on every wake-up, without the lock. No backend
-// has work to do here: each is called back by its device or refills on a
-// thread of its own, so every one of them leaves it empty.
-void OutputService();
+// Opens the device at the format it prefers near `wanted`, stores what it
+// granted and returns the backend's state. Called once by KitInit with the
+// kit's lock held. Null when there is no usable device; the kit then runs
+// without sound.
+OutputState* OutputOpen(const OutputFormat& wanted, OutputFormat* granted, OutputPull pull);
 
 }  // namespace kit

@@ -2,12 +2,17 @@
 //
 // Threads: KitInit opens the device on the game's thread; from then on SDL's
 // own audio thread runs DeviceCallback, which only hands SDL's buffer to the
-// kit's pull (the mixer, under the kit's lock). The kit's worker calls
-// OutputService, which has nothing to do for a callback device.
+// kit's pull (the mixer, under the kit's lock). The state is written before
+// the device starts and only read after.
 #include <SDL.h>
 #include <alsa/asoundlib.h>
 
 #include "output.h"
+
+struct kit::OutputState {
+    OutputPull pull;
+    int channels;
+};
 
 namespace {
 
@@ -16,20 +21,18 @@ namespace {
 constexpr Uint16 kCallbackFrames = 512;
 constexpr int kBytesPerSample = 2;
 
-kit::OutputPull g_pull = nullptr;  // written once by OutputOpen before the device starts
-int g_channels = 0;           // likewise
-
-void SDLCALL DeviceCallback(void*, Uint8* stream, int bytes) {
-    g_pull(reinterpret_cast<int16_t*>(stream), bytes / (kBytesPerSample * g_channels));
-}
-
 // The ALSA library reports every device it cannot open on standard error;
 // a machine without a sound card is normal here and the kit plays silently.
 void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 
+void SDLCALL DeviceCallback(void* output, Uint8* stream, int bytes) {
+    const kit::OutputState& state = *static_cast<const kit::OutputState*>(output);
+    state.pull(reinterpret_cast<int16_t*>(stream), bytes / (kBytesPerSample * state.channels));
+}
+
 }  // namespace
 
-bool kit::OutputOpen(const OutputFormat& wanted, OutputFormat* granted, OutputPull pull) {
+kit::OutputState* kit::OutputOpen(const OutputFormat& wanted, OutputFormat* granted, OutputPull pull) {
     // The kit uses SDL for audio only: it must not let SDL disable the screen
     // saver should anyone start SDL's video later, and it initialises only the
     // audio subsystem, so no setting outlives the process.
@@ -37,7 +40,7 @@ bool kit::OutputOpen(const OutputFormat& wanted, OutputFormat* granted, OutputPu
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // SDL loads the same ALSA library when it tries that driver.
     snd_lib_error_set_handler(IgnoreAlsaMessage);
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
 
     SDL_AudioSpec want{};
     want.freq = wanted.sampleRate;
@@ -45,19 +48,20 @@ bool kit::OutputOpen(const OutputFormat& wanted, OutputFormat* granted, OutputPu
     want.channels = static_cast<Uint8>(wanted.channels);
     want.samples = kCallbackFrames;
     want.callback = DeviceCallback;
-    g_pull = pull;
-    g_channels = wanted.channels;
+    // Made once per process (KitInit opens the device once) and never freed:
+    // SDL's thread may still call back while the process exits.
+    auto* state = new OutputState{pull, wanted.channels};
+    want.userdata = state;
     SDL_AudioSpec have{};
     // No changes allowed: SDL converts our format to the hardware's itself.
     const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device == 0) {
+        delete state;
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
+        return nullptr;
     }
     *granted = wanted;
     // The callback cannot run before the kit's lock, held by KitInit, is free.
     SDL_PauseAudioDevice(device, 0);
-    return true;
+    return state;
 }
-
-void kit::OutputService() {}

@@ -18,6 +18,17 @@
 #include <audioclient.h>
 #include <mmdeviceapi.h>
 
+// Written by OutputOpen before the refill thread starts; from then on used
+// only by that thread.
+struct kit::OutputState {
+    IAudioClient* client = nullptr;  // null while there is no device
+    IAudioRenderClient* render = nullptr;
+    HANDLE periodDone = nullptr;  // auto-reset; the engine sets it after each pass
+    OutputPull pull = nullptr;
+    OutputFormat format{0, 0};  // what the mixer was started at; a reopen keeps it
+    UINT32 queuedFrames = 0;    // kept in the buffer after each refill
+};
+
 namespace {
 
 // Sound kept queued in the engine's buffer after each refill, in engine
@@ -39,23 +50,11 @@ constexpr DWORD kRefillSafetyWakeMs = 20;
 // format.
 constexpr DWORD kReopenEveryMs = 500;
 
-// Written by OutputOpen before the refill thread starts; from then on used
-// only by that thread.
-struct EngineOutput {
-    IAudioClient* client = nullptr;  // null while there is no device
-    IAudioRenderClient* render = nullptr;
-    HANDLE periodDone = nullptr;  // auto-reset; the engine sets it after each pass
-    kit::OutputPull pull = nullptr;
-    kit::OutputFormat format{0, 0};  // what the mixer was started at; a reopen keeps it
-    UINT32 queuedFrames = 0;         // kept in the buffer after each refill
-};
-EngineOutput g_engine;
-
-void ReleaseStream() {
-    if (g_engine.render) g_engine.render->Release();
-    if (g_engine.client) g_engine.client->Release();
-    g_engine.render = nullptr;
-    g_engine.client = nullptr;
+void ReleaseStream(kit::OutputState& engine) {
+    if (engine.render) engine.render->Release();
+    if (engine.client) engine.client->Release();
+    engine.render = nullptr;
+    engine.client = nullptr;
 }
 
 // The default output device's engine client, not yet initialised; null
@@ -90,7 +89,7 @@ bool EngineFormat(kit::OutputFormat* format) {
 
 // Opens a stream of 16-bit frames at `format` on the default device, with
 // the queue's worth of silence in it, and starts it.
-bool StartStream(const kit::OutputFormat& format, DWORD conversion) {
+bool StartStream(kit::OutputState& engine, const kit::OutputFormat& format, DWORD conversion) {
     IAudioClient* client = ActivateDefaultDevice();
     if (!client) return false;
     WAVEFORMATEX wave{};
@@ -109,7 +108,7 @@ bool StartStream(const kit::OutputFormat& format, DWORD conversion) {
         SUCCEEDED(client->GetDevicePeriod(&period, &shortestPeriod)) &&
         SUCCEEDED(client->Initialize(AUDCLNT_SHAREMODE_SHARED, AUDCLNT_STREAMFLAGS_EVENTCALLBACK | conversion,
                                      kBufferPeriods * period, 0, &wave, nullptr)) &&
-        SUCCEEDED(client->GetBufferSize(&bufferFrames)) && SUCCEEDED(client->SetEventHandle(g_engine.periodDone)) &&
+        SUCCEEDED(client->GetBufferSize(&bufferFrames)) && SUCCEEDED(client->SetEventHandle(engine.periodDone)) &&
         SUCCEEDED(client->GetService(__uuidof(IAudioRenderClient), reinterpret_cast<void**>(&render)));
     const UINT32 periodFrames = static_cast<UINT32>(period * format.sampleRate / kHundredNsPerSecond);
     const UINT32 queuedFrames = kQueuedPeriods * periodFrames < bufferFrames ? kQueuedPeriods * periodFrames : bufferFrames;
@@ -119,43 +118,44 @@ bool StartStream(const kit::OutputFormat& format, DWORD conversion) {
         client->Release();
         return false;
     }
-    g_engine.client = client;
-    g_engine.render = render;
-    g_engine.format = format;
-    g_engine.queuedFrames = queuedFrames;
+    engine.client = client;
+    engine.render = render;
+    engine.format = format;
+    engine.queuedFrames = queuedFrames;
     return true;
 }
 
 // Tops the buffer up to the queue, mixing straight into it. A failing call
 // means the device went away: the stream is given up, to be reopened.
-void RefillQueue() {
+void RefillQueue(kit::OutputState& engine) {
     UINT32 padding = 0;
-    if (FAILED(g_engine.client->GetCurrentPadding(&padding))) {
-        ReleaseStream();
+    if (FAILED(engine.client->GetCurrentPadding(&padding))) {
+        ReleaseStream(engine);
         return;
     }
-    if (padding >= g_engine.queuedFrames) return;
-    const UINT32 frames = g_engine.queuedFrames - padding;
+    if (padding >= engine.queuedFrames) return;
+    const UINT32 frames = engine.queuedFrames - padding;
     BYTE* data = nullptr;
-    if (FAILED(g_engine.render->GetBuffer(frames, &data))) {
-        ReleaseStream();
+    if (FAILED(engine.render->GetBuffer(frames, &data))) {
+        ReleaseStream(engine);
         return;
     }
-    g_engine.pull(reinterpret_cast<int16_t*>(data), static_cast<int>(frames));
-    if (FAILED(g_engine.render->ReleaseBuffer(frames, 0))) ReleaseStream();
+    engine.pull(reinterpret_cast<int16_t*>(data), static_cast<int>(frames));
+    if (FAILED(engine.render->ReleaseBuffer(frames, 0))) ReleaseStream(engine);
 }
 
 // The refill thread, for the rest of the process. Its first pull waits for
 // the kit's lock, which KitInit holds until the mixer is ready.
-DWORD WINAPI RefillLoop(LPVOID) {
+DWORD WINAPI RefillLoop(LPVOID output) {
+    kit::OutputState& engine = *static_cast<kit::OutputState*>(output);
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     for (;;) {
-        if (g_engine.client) {
-            WaitForSingleObject(g_engine.periodDone, kRefillSafetyWakeMs);
-            RefillQueue();
+        if (engine.client) {
+            WaitForSingleObject(engine.periodDone, kRefillSafetyWakeMs);
+            RefillQueue(engine);
         } else {
             Sleep(kReopenEveryMs);
-            if (!StartStream(g_engine.format, kConvertToEngineFormat)) StartStream(g_engine.format, 0);
+            if (!StartStream(engine, engine.format, kConvertToEngineFormat)) StartStream(engine, engine.format, 0);
         }
     }
 }
@@ -165,27 +165,30 @@ DWORD WINAPI RefillLoop(LPVOID) {
 // Called once by KitInit, on the program's thread with COM started and the
 // kit's lock held. The kit's own format first, converted by the engine;
 // failing that, the engine's own rate and channels.
-bool kit::OutputOpen(const OutputFormat& wanted, OutputFormat* granted, OutputPull pull) {
-    if (!g_engine.periodDone) g_engine.periodDone = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    if (!g_engine.periodDone || g_engine.client) return false;
+kit::OutputState* kit::OutputOpen(const OutputFormat& wanted, OutputFormat* granted, OutputPull pull) {
+    // Made once per process (KitInit opens the output once) and never freed:
+    // the refill thread runs until the process ends.
+    auto* engine = new OutputState;
+    engine->periodDone = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     OutputFormat engineFormat{0, 0};
-    if (!StartStream(wanted, kConvertToEngineFormat) &&
-        !(EngineFormat(&engineFormat) && StartStream(engineFormat, 0)))
-        return false;
-    g_engine.pull = pull;
-    HANDLE thread = CreateThread(nullptr, 0, RefillLoop, nullptr, 0, nullptr);
+    if (!engine->periodDone || (!StartStream(*engine, wanted, kConvertToEngineFormat) &&
+                                !(EngineFormat(&engineFormat) && StartStream(*engine, engineFormat, 0)))) {
+        if (engine->periodDone) CloseHandle(engine->periodDone);
+        delete engine;
+        return nullptr;
+    }
+    engine->pull = pull;
+    HANDLE thread = CreateThread(nullptr, 0, RefillLoop, engine, 0, nullptr);
     if (!thread) {
-        g_engine.client->Stop();
-        ReleaseStream();
-        return false;
+        engine->client->Stop();
+        ReleaseStream(*engine);
+        CloseHandle(engine->periodDone);
+        delete engine;
+        return nullptr;
     }
     // A refill late by more than a period is heard as a gap.
     SetThreadPriority(thread, THREAD_PRIORITY_TIME_CRITICAL);
     CloseHandle(thread);
-    *granted = g_engine.format;
-    return true;
+    *granted = engine->format;
+    return engine;
 }
-
-// Called by the kit's worker on every wake-up: nothing to do, the refill
-// thread keeps the queue on the engine's signal.
-void kit::OutputService() {}

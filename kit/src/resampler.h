@@ -3,6 +3,8 @@
 // 40% of the lower of the two rates and the stop band starts at its half, so
 // images (when the device is faster) and aliases (when it is slower) stay
 // below -70 dB. When the two rates are equal samples pass unchanged.
+// Ours rather than a library's (SDL's converter, libsamplerate): the Windows
+// executable links only system DLLs, and Debian has no mingw build of either.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 // RIFF WAVE decoding: a pure function over bytes in memory, used for the
-// sounds loaded from resources and for WAVE music files.
+// sounds loaded from resources and for WAVE music files. Ours rather than
+// SDL_LoadWAV: the Windows build has no SDL, and one decoder serves both.
 #pragma once
 
 #include <cstddef>

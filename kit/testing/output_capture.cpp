@@ -5,9 +5,9 @@
 #include "kit_test_controls.h"
 #include "output.h"
 
-namespace {
-
-struct CaptureState {
+// The capture device's state: set by the test's controls before the kit
+// opens it, so it lives here rather than being made by OutputOpen.
+struct kit::OutputState {
     std::mutex mutex;  // guards this state only; never held while pulling
     bool present = true;
     kit::OutputFormat format{44100, 2};
@@ -15,15 +15,17 @@ struct CaptureState {
     kit::OutputFormat opened{0, 0};
 };
 
-CaptureState& Capture() {
-    static auto* state = new CaptureState;
+namespace {
+
+kit::OutputState& Capture() {
+    static auto* state = new kit::OutputState;
     return *state;
 }
 
 }  // namespace
 
 void kit_test::SetDevice(bool present, int sampleRate, int channels) {
-    CaptureState& capture = Capture();
+    kit::OutputState& capture = Capture();
     std::lock_guard<std::mutex> lock(capture.mutex);
     capture.present = present;
     capture.format = kit::OutputFormat{sampleRate, channels};
@@ -31,22 +33,20 @@ void kit_test::SetDevice(bool present, int sampleRate, int channels) {
     capture.opened = kit::OutputFormat{0, 0};
 }
 
-bool kit::OutputOpen(const OutputFormat&, OutputFormat* granted, OutputPull pull) {
-    CaptureState& capture = Capture();
+kit::OutputState* kit::OutputOpen(const OutputFormat&, OutputFormat* granted, OutputPull pull) {
+    kit::OutputState& capture = Capture();
     std::lock_guard<std::mutex> lock(capture.mutex);
-    if (!capture.present) return false;
+    if (!capture.present) return nullptr;
     capture.pull = pull;
     capture.opened = capture.format;
     *granted = capture.format;
-    return true;
+    return &capture;
 }
-
-void kit::OutputService() {}
 
 int kit_test::PullDevice(int16_t* out, int frames) {
     kit::OutputPull pull = nullptr;
     {
-        CaptureState& capture = Capture();
+        kit::OutputState& capture = Capture();
         std::lock_guard<std::mutex> lock(capture.mutex);
         pull = capture.pull;
     }

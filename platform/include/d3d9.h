@@ -105,8 +105,8 @@ struct IDirect3DDevice9 : IUnknown {
                           DWORD stencil) = 0;
     virtual HRESULT BeginScene() = 0;
     virtual HRESULT EndScene() = 0;
-    // Called by the paint handler; waits for the vertical retrace where the
-    // display has one.
+    // Called by the paint handler. The stand-in hands the frame to the host
+    // and waits for no retrace.
     virtual HRESULT Present(const RECT* sourceRect, const RECT* destRect, HWND destWindow,
                             const RGNDATA* dirtyRegion) = 0;
     // The software device always samples texels 1:1 without filtering, so

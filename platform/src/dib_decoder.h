@@ -1,6 +1,9 @@
 // Decoding of a device-independent bitmap, as Windows keeps one in a bitmap
 // resource (a BITMAPINFOHEADER, the colour table, the rows; no file header).
-// A pure function of the bytes: nothing in them is trusted.
+// A pure function of the bytes: nothing in them is trusted. Ours rather than
+// a library's (SDL_image, gdk-pixbuf): the stand-in mirrors D3DX, whose
+// Windows build links only system DLLs, and Debian has no mingw build of
+// either.
 #pragma once
 
 #include <cstddef>

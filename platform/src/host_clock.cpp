@@ -21,9 +21,13 @@ constexpr int64_t kNanosecondsPerSecond = 1000000000;
 // waits for the end of each 1 ms sleep.
 constexpr unsigned long kLeastTimerSlackNs = 1;
 
-// Written and read on the game's one thread.
-int g_watched = -1;
-SleepVerdict g_lastSleep = SleepVerdict::Unknown;
+// The clock's state, written and read on the game's one thread.
+struct ClockState {
+    int watched = -1;  // set by WatchDuringSleeps; -1: sleeps watch nothing
+    SleepVerdict lastSleep = SleepVerdict::Unknown;  // set by a watched sleep, taken by TakeLastSleepVerdict
+    bool slackAsked = false;  // the least timer slack asked for (once: a refusal stands)
+};
+ClockState g_clock;
 
 int64_t MonotonicNanoseconds() {
     timespec now{};
@@ -46,7 +50,7 @@ void SleepUntil(int64_t wakeNs) {
 // before); input does not cut the sleep short (Sleep keeps its length), it is
 // only noted.
 SleepVerdict SleepWatching(int64_t nowNs, int64_t wakeNs) {
-    pollfd watched{g_watched, POLLIN, 0};
+    pollfd watched{g_clock.watched, POLLIN, 0};
     for (int64_t left = wakeNs - nowNs;; left = wakeNs - MonotonicNanoseconds()) {
         if (left <= 0) return SleepVerdict::NoInput;
         const timespec timeout = ToTimespec(left);
@@ -65,11 +69,11 @@ SleepVerdict SleepWatching(int64_t nowNs, int64_t wakeNs) {
 
 }  // namespace
 
-void WatchDuringSleeps(int descriptor) { g_watched = descriptor; }
+void WatchDuringSleeps(int descriptor) { g_clock.watched = descriptor; }
 
 SleepVerdict TakeLastSleepVerdict() {
-    const SleepVerdict verdict = g_lastSleep;
-    g_lastSleep = SleepVerdict::Unknown;
+    const SleepVerdict verdict = g_clock.lastSleep;
+    g_clock.lastSleep = SleepVerdict::Unknown;
     return verdict;
 }
 
@@ -84,13 +88,15 @@ uint32_t HostMilliseconds() {
 // the sleep.
 void HostSleep(uint32_t milliseconds) {
     // Slack is the calling thread's own; the game sleeps on its one thread.
-    static const bool slackTightened = prctl(PR_SET_TIMERSLACK, kLeastTimerSlackNs) == 0;
-    static_cast<void>(slackTightened);
+    if (!g_clock.slackAsked) {
+        prctl(PR_SET_TIMERSLACK, kLeastTimerSlackNs);
+        g_clock.slackAsked = true;
+    }
     const int64_t nowNs = MonotonicNanoseconds();
     const int64_t wakeNs = (nowNs / kNanosecondsPerMillisecond + milliseconds) * kNanosecondsPerMillisecond;
-    if (g_watched < 0) {
+    if (g_clock.watched < 0) {
         SleepUntil(wakeNs);
         return;
     }
-    g_lastSleep = SleepWatching(nowNs, wakeNs);
+    g_clock.lastSleep = SleepWatching(nowNs, wakeNs);
 }

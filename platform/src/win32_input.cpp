@@ -1,44 +1,33 @@
 // Win32 stand-in: the cursor display count, screen metrics and the
 // asynchronous key state, all answered by the host.
-#include "platform/host.h"
 #include <windows.h>
+
+#include "platform/host.h"
+#include "win32_state.h"
 
 namespace {
 
 constexpr SHORT kKeyDownBit = static_cast<SHORT>(0x8000);
 constexpr int kVirtualKeyCount = 256;
 
-// The Win32 display counter: the cursor shows while it is 0 or more.
-// Written by ShowCursor only.
-int g_cursorCount = 0;
-
-}  // namespace
-
-// The one cursor LoadCursor hands out; nothing ever draws it.
-struct PlatformCursor {
-    int unused;
-};
-
-namespace {
-
-PlatformCursor g_arrowCursor{};
+win32::CursorState& Cursor() { return win32::State().cursor; }
 
 }  // namespace
 
 // Called by the game's window procedure on WM_CREATE (to hide the cursor).
 int ShowCursor(BOOL show) {
-    const bool wasVisible = g_cursorCount >= 0;
-    g_cursorCount += show ? 1 : -1;
-    const bool visible = g_cursorCount >= 0;
+    const bool wasVisible = Cursor().displayCount >= 0;
+    Cursor().displayCount += show ? 1 : -1;
+    const bool visible = Cursor().displayCount >= 0;
     if (visible != wasVisible) HostShowCursor(visible);
-    return g_cursorCount;
+    return Cursor().displayCount;
 }
 
 // Called by the game's start-up for the window class. Only the standard
 // arrow exists.
 HCURSOR LoadCursor(HINSTANCE instance, LPCSTR cursorName) {
     if (instance != nullptr || cursorName != IDC_ARROW) return nullptr;
-    return &g_arrowCursor;
+    return &Cursor().arrow;
 }
 
 // Called by the game's start-up to centre the window.

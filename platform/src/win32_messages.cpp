@@ -1,30 +1,23 @@
 // Win32 stand-in: the game thread's message queue, host events turned into
 // window messages, WM_QUIT, and WM_PAINT synthesis for invalid windows.
 #include "platform/host.h"
+#include "win32_state.h"
 #include "win32_window_registry.h"
 
 namespace {
 
-// Far more than one frame ever posts; PostMessage fails when it is full.
-constexpr int kQueueCapacity = 256;
+using win32::kQueueCapacity;
+
 constexpr LPARAM kSingleKeyPress = 1;  // lParam bits 0-15: repeat count
 constexpr DWORD kPollIntervalMs = 1;
 
-// Posted messages, FIFO in a ring. Written by PostMessage and by the host
-// event pump, read by PeekMessage/GetMessage.
-MSG g_queue[kQueueCapacity];
-int g_queueHead = 0;
-int g_queueLength = 0;
+win32::MessageQueue& Queue() { return win32::State().messages; }
 
-// Set by PostQuitMessage; WM_QUIT comes out once no posted message is left.
-bool g_quitPending = false;
-int g_quitCode = 0;
-
-MSG& QueueSlot(int index) { return g_queue[(g_queueHead + index) % kQueueCapacity]; }
+MSG& QueueSlot(int index) { return Queue().ring[(Queue().head + index) % kQueueCapacity]; }
 
 bool Enqueue(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (g_queueLength == kQueueCapacity) return false;
-    MSG& slot = QueueSlot(g_queueLength++);
+    if (Queue().length == kQueueCapacity) return false;
+    MSG& slot = QueueSlot(Queue().length++);
     slot = MSG{};
     slot.hwnd = window;
     slot.message = message;
@@ -35,8 +28,8 @@ bool Enqueue(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void RemoveAt(int index) {
-    for (int i = index; i + 1 < g_queueLength; ++i) QueueSlot(i) = QueueSlot(i + 1);
-    --g_queueLength;
+    for (int i = index; i + 1 < Queue().length; ++i) QueueSlot(i) = QueueSlot(i + 1);
+    --Queue().length;
 }
 
 // Moves every waiting host event into the queue, addressed to the game
@@ -83,7 +76,7 @@ void FillMessage(LPMSG msg, HWND window, UINT message, WPARAM wParam) {
 namespace win32 {
 
 void DiscardMessagesFor(HWND window) {
-    for (int i = 0; i < g_queueLength;) {
+    for (int i = 0; i < Queue().length;) {
         if (QueueSlot(i).hwnd == window)
             RemoveAt(i);
         else
@@ -99,15 +92,15 @@ BOOL PeekMessage(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT re
     if (msg == nullptr) return FALSE;
     PumpHostEvents();
     const bool remove = (removeFlags & PM_REMOVE) != 0;
-    for (int i = 0; i < g_queueLength; ++i) {
+    for (int i = 0; i < Queue().length; ++i) {
         if (!Matches(QueueSlot(i), window, filterMin, filterMax)) continue;
         *msg = QueueSlot(i);
         if (remove) RemoveAt(i);
         return TRUE;
     }
-    if (g_quitPending && window == nullptr && InFilter(WM_QUIT, filterMin, filterMax)) {
-        FillMessage(msg, nullptr, WM_QUIT, static_cast<WPARAM>(g_quitCode));
-        if (remove) g_quitPending = false;
+    if (Queue().quitPending && window == nullptr && InFilter(WM_QUIT, filterMin, filterMax)) {
+        FillMessage(msg, nullptr, WM_QUIT, static_cast<WPARAM>(Queue().quitCode));
+        if (remove) Queue().quitPending = false;
         return TRUE;
     }
     HWND needsPaint = win32::WindowNeedingPaint();
@@ -146,8 +139,8 @@ BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void PostQuitMessage(int exitCode) {
-    g_quitPending = true;
-    g_quitCode = exitCode;
+    Queue().quitPending = true;
+    Queue().quitCode = exitCode;
 }
 
 // Called by the frame loop after each rendered frame; the whole window is

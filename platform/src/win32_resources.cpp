@@ -3,12 +3,11 @@
 #include <strings.h>
 
 #include "platform/resource_table.h"
+#include "win32_state.h"
 
 namespace {
 
-// Installed by SetResourceTable; read by FindResource.
-const ResourceEntry* g_resources = nullptr;
-size_t g_resourceCount = 0;
+win32::ResourceState& Resources() { return win32::State().resources; }
 
 // Integer ids match equal ids, strings match strings without regard to case;
 // an id never matches a string.
@@ -25,15 +24,15 @@ const ResourceEntry* EntryOf(HRSRC resource) {
 }  // namespace
 
 void SetResourceTable(const ResourceEntry* entries, size_t count) {
-    g_resources = entries;
-    g_resourceCount = entries == nullptr ? 0 : count;
+    Resources().entries = entries;
+    Resources().count = entries == nullptr ? 0 : count;
 }
 
 // Called by the texture loader and the audio kit. There is one module, so
 // the module handle is not looked at.
 HRSRC FindResource(HMODULE, LPCSTR name, LPCSTR type) {
-    for (size_t i = 0; i < g_resourceCount; ++i) {
-        const ResourceEntry& entry = g_resources[i];
+    for (size_t i = 0; i < Resources().count; ++i) {
+        const ResourceEntry& entry = Resources().entries[i];
         if (SameResourceName(entry.type, type) && SameResourceName(entry.name, name))
             return reinterpret_cast<HRSRC>(const_cast<ResourceEntry*>(&entry));
     }

@@ -2,43 +2,33 @@
 #include <strings.h>
 
 #include "platform/host.h"
+#include "win32_state.h"
 #include "win32_window_registry.h"
 
 namespace {
 
-constexpr int kMaxClasses = 8;
-constexpr int kMaxClassNameLength = 255;
-constexpr int kMaxWindows = 8;
+using win32::kMaxClassNameLength;
+using win32::WindowClass;
+
 constexpr LRESULT kCreateRefused = -1;
 constexpr int kShowCommandHide = 0;  // SW_HIDE
 
-struct WindowClass {
-    char name[kMaxClassNameLength + 1];
-    WNDPROC procedure;
-};
-
-// Written by RegisterClassEx, read by CreateWindowEx. Classes live for the
-// whole process, as the game never unregisters its class.
-WindowClass g_classes[kMaxClasses];
-int g_classCount = 0;
-
-// Written by CreateWindowEx and DestroyWindow.
-PlatformWindow g_windows[kMaxWindows];
+win32::WindowTable& Table() { return win32::State().windows; }
 
 const WindowClass* FindClass(LPCSTR name) {
-    for (int i = 0; i < g_classCount; ++i)
-        if (strcasecmp(g_classes[i].name, name) == 0) return &g_classes[i];
+    for (int i = 0; i < Table().classCount; ++i)
+        if (strcasecmp(Table().classes[i].name, name) == 0) return &Table().classes[i];
     return nullptr;
 }
 
 PlatformWindow* FreeWindowSlot() {
-    for (PlatformWindow& window : g_windows)
+    for (PlatformWindow& window : Table().windows)
         if (!window.live) return &window;
     return nullptr;
 }
 
 bool InPool(HWND window) {
-    for (const PlatformWindow& slot : g_windows)
+    for (const PlatformWindow& slot : Table().windows)
         if (&slot == window) return true;
     return false;
 }
@@ -50,13 +40,13 @@ namespace win32 {
 bool IsLiveWindow(HWND window) { return window != nullptr && InPool(window) && window->live; }
 
 HWND GameWindow() {
-    for (PlatformWindow& window : g_windows)
+    for (PlatformWindow& window : Table().windows)
         if (window.live && window.topLevel) return &window;
     return nullptr;
 }
 
 HWND WindowNeedingPaint() {
-    for (PlatformWindow& window : g_windows)
+    for (PlatformWindow& window : Table().windows)
         if (window.live && window.visible && window.invalid) return &window;
     return nullptr;
 }
@@ -74,17 +64,17 @@ ATOM RegisterClassEx(const WNDCLASSEX* windowClass) {
     if (windowClass == nullptr || windowClass->cbSize != sizeof(WNDCLASSEX)) return 0;
     if (windowClass->lpfnWndProc == nullptr || windowClass->lpszClassName == nullptr) return 0;
     if (IS_INTRESOURCE(windowClass->lpszClassName)) return 0;
-    if (FindClass(windowClass->lpszClassName) != nullptr || g_classCount == kMaxClasses) return 0;
+    if (FindClass(windowClass->lpszClassName) != nullptr || Table().classCount == win32::kMaxClasses) return 0;
     size_t length = 0;
     while (windowClass->lpszClassName[length] != '\0') {
         if (++length > kMaxClassNameLength) return 0;
     }
-    WindowClass& added = g_classes[g_classCount++];
+    WindowClass& added = Table().classes[Table().classCount++];
     for (size_t i = 0; i <= length; ++i) added.name[i] = windowClass->lpszClassName[i];
     added.procedure = windowClass->lpfnWndProc;
     // Atoms for registered classes start above the reserved range, as on Win32.
     constexpr ATOM kFirstClassAtom = 0xC000;
-    return static_cast<ATOM>(kFirstClassAtom + g_classCount - 1);
+    return static_cast<ATOM>(kFirstClassAtom + Table().classCount - 1);
 }
 
 // Called by the game's start-up. WM_CREATE carries no CREATESTRUCT here

@@ -3,15 +3,9 @@
 
 #include <windows.h>
 
-namespace {
-
-// Stands for the executable's module; only its identity matters, as nothing
-// looks inside a module handle here.
-char g_moduleIdentity;
-char g_emptyCommandLine[] = "";
-
-}  // namespace
+#include "win32_state.h"
 
 int EnterWinMain() {
-    return WinMain(reinterpret_cast<HINSTANCE>(&g_moduleIdentity), nullptr, g_emptyCommandLine, SW_SHOWDEFAULT);
+    win32::ModuleState& module = win32::State().module;
+    return WinMain(reinterpret_cast<HINSTANCE>(&module.identity), nullptr, module.emptyCommandLine, SW_SHOWDEFAULT);
 }

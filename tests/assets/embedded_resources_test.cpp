@@ -10,7 +10,7 @@
 #include <string>
 
 #include "asset_files.h"
-#include "fake_host.h"
+#include "null_host.h"
 #include "sprite_cells.h"
 #include "sprite_sheet_layout.h"
 
@@ -48,7 +48,7 @@ constexpr D3DCOLOR kPlayerColourKey = PackedRgb(kKeyColour);
 class SheetTextureTest : public testing::Test {
 protected:
     void SetUp() override {
-        fake_host::Reset();
+        null_host::Reset();
         d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
         ASSERT_NE(d3d_, nullptr);
         D3DPRESENT_PARAMETERS params{};

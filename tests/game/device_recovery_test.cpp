@@ -87,7 +87,7 @@ TEST_F(DeviceRecoveryTest, WhileLostTheGameRunsOnWithoutResetting) {
     }
     EXPECT_EQ(g_log, "");
     EXPECT_EQ(g_frameCount, 3);
-    EXPECT_EQ(fake_host::PresentCount(), 0);
+    EXPECT_EQ(null_host::PresentCount(), 0);
 }
 
 TEST_F(DeviceRecoveryTest, OnceItCanBeResetThePictureComesBack) {
@@ -96,8 +96,8 @@ TEST_F(DeviceRecoveryTest, OnceItCanBeResetThePictureComesBack) {
     EXPECT_EQ(g_log, "sprite lost;device reset;sprite reset;");
     EXPECT_EQ(device().resetWith, &g_presentParams);
     PresentFrame();
-    ASSERT_EQ(fake_host::PresentCount(), 1);
-    EXPECT_EQ(fake_host::PresentedPixel(300, 100), BackgroundTexel(236, 68, kBackTagA));
+    ASSERT_EQ(null_host::PresentCount(), 1);
+    EXPECT_EQ(null_host::PresentedPixel(300, 100), BackgroundTexel(236, 68, kBackTagA));
     RenderFrame();
     EXPECT_EQ(g_log, "sprite lost;device reset;sprite reset;") << "no second reset once recovered";
 }

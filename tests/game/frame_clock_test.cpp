@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/frame_clock.h"
-#include "fake_host.h"
+#include "null_host.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ std::vector<int> RunSchedule(int durationMs) {
             frames.push_back(elapsed);
             AdvanceFrameSchedule();
         }
-        fake_host::AdvanceClock(1);
+        null_host::AdvanceClock(1);
     }
     return frames;
 }
@@ -44,7 +44,7 @@ int DrainDueFrames() {
 
 class FrameClockTest : public ::testing::Test {
   protected:
-    void SetUp() override { fake_host::Reset(); }
+    void SetUp() override { null_host::Reset(); }
 };
 
 }  // namespace
@@ -58,16 +58,16 @@ TEST_F(FrameClockTest, ThreeFramesTakeFiftyMillisecondsOnAverage) {
 
 TEST_F(FrameClockTest, AStallIsCaughtUpFrameByFrameAndTheScheduleKeepsItsPhase) {
     StartFrameClock();
-    const uint32_t start = fake_host::Clock();
+    const uint32_t start = null_host::Clock();
     ASSERT_EQ(DrainDueFrames(), 1);  // the first frame is due at once
-    fake_host::AdvanceClock(100);
+    null_host::AdvanceClock(100);
     EXPECT_EQ(DrainDueFrames(), 6);  // due at 16.7, 33.3, 50, 66.7, 83.3, 100
     // Not re-based on the stall: the next frame is due at 116.7 ms.
-    fake_host::AdvanceClock(16);
+    null_host::AdvanceClock(16);
     EXPECT_FALSE(IsFrameDue());
-    fake_host::AdvanceClock(1);
+    null_host::AdvanceClock(1);
     EXPECT_TRUE(IsFrameDue());
-    EXPECT_EQ(fake_host::Clock() - start, 117u);
+    EXPECT_EQ(null_host::Clock() - start, 117u);
 }
 
 TEST_F(FrameClockTest, StallsUpToASecondAreCaughtUpLongerOnesResynchronise) {
@@ -76,16 +76,16 @@ TEST_F(FrameClockTest, StallsUpToASecondAreCaughtUpLongerOnesResynchronise) {
         int framesAfterStall;
     };
     for (const Case& c : {Case{1000, 60}, Case{1100, 1}, Case{5000, 1}, Case{3'600'000, 1}}) {
-        fake_host::Reset();
+        null_host::Reset();
         StartFrameClock();
         ASSERT_EQ(DrainDueFrames(), 1);
-        fake_host::AdvanceClock(c.stallMs);
+        null_host::AdvanceClock(c.stallMs);
         EXPECT_EQ(DrainDueFrames(), c.framesAfterStall) << c.stallMs << " ms stall";
         // Either way the last frame was due now, and the next one is a
         // period later.
-        fake_host::AdvanceClock(16);
+        null_host::AdvanceClock(16);
         EXPECT_FALSE(IsFrameDue()) << c.stallMs << " ms stall";
-        fake_host::AdvanceClock(1);
+        null_host::AdvanceClock(1);
         EXPECT_EQ(DrainDueFrames(), 1) << c.stallMs << " ms stall";
     }
 }
@@ -95,7 +95,7 @@ TEST_F(FrameClockTest, StallsUpToASecondAreCaughtUpLongerOnesResynchronise) {
 // second before it, on its last millisecond or on its first.
 TEST_F(FrameClockTest, FramesAreDueOnTheirMillisecondsAcrossTheClockWrapping) {
     for (uint32_t startMs : {1000u, 0xFFFFFFFFu - 500, 0xFFFFFFFFu, 0u}) {
-        fake_host::Reset(startMs);
+        null_host::Reset(startMs);
         StartFrameClock();
         EXPECT_EQ(RunSchedule(2000), ExactSchedule(120)) << "clock at " << startMs << " ms when the run starts";
     }

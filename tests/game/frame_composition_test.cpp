@@ -22,7 +22,7 @@ class CompositionTest : public GameTest {
         ASSERT_TRUE(RenderFrame());
         PresentFrame();
     }
-    static uint32_t Pixel(int x, int y) { return fake_host::PresentedPixel(x, y); }
+    static uint32_t Pixel(int x, int y) { return null_host::PresentedPixel(x, y); }
 };
 
 constexpr uint32_t kBlack = 0x000000;
@@ -31,8 +31,8 @@ constexpr uint32_t kBlack = 0x000000;
 
 TEST_F(CompositionTest, MaskStripsFrameThePlayFieldInBlack) {
     ComposeFrame();
-    ASSERT_EQ(fake_host::PresentWidth(), 640);
-    ASSERT_EQ(fake_host::PresentHeight(), 480);
+    ASSERT_EQ(null_host::PresentWidth(), 640);
+    ASSERT_EQ(null_host::PresentHeight(), 480);
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x) {
             const bool outside = x < 64 || x >= 576 || y < 16 || y >= 464;
@@ -56,7 +56,7 @@ TEST_F(CompositionTest, BackgroundLandsAtScreen64By32UnderSixteenBlackRows) {
 }
 
 TEST_F(CompositionTest, BackgroundFrameAlternatesEveryThirtyFrames) {
-    auto shownTag = [] { return static_cast<uint8_t>(fake_host::PresentedPixel(300, 100) & 0xFF); };
+    auto shownTag = [] { return static_cast<uint8_t>(null_host::PresentedPixel(300, 100) & 0xFF); };
     for (int frame = 1; frame <= 95; ++frame) {
         ComposeFrame();
         const uint8_t expected = (frame % 60) < 30 ? kBackTagA : kBackTagB;
@@ -68,10 +68,10 @@ TEST_F(CompositionTest, BackgroundFrameAlternatesEveryThirtyFrames) {
 TEST_F(CompositionTest, TheFrameCountWrapsOnAWholeCycleInsteadOfOverflowing) {
     g_frameCount = INT32_MAX - INT32_MAX % 60 - 1;  // 59 mod 60
     ComposeFrame();
-    EXPECT_EQ(fake_host::PresentedPixel(300, 100) & 0xFF, kBackTagA);  // 0 mod 60
+    EXPECT_EQ(null_host::PresentedPixel(300, 100) & 0xFF, kBackTagA);  // 0 mod 60
     ComposeFrame();
     EXPECT_EQ(g_frameCount, 1);
-    EXPECT_EQ(fake_host::PresentedPixel(300, 100) & 0xFF, kBackTagA);
+    EXPECT_EQ(null_host::PresentedPixel(300, 100) & 0xFF, kBackTagA);
 }
 
 TEST_F(CompositionTest, PlayerIsDrawnFromItsCellWithTheKeyColourTransparent) {
@@ -109,7 +109,7 @@ TEST_F(CompositionTest, WithoutThePlayerTextureTheRestIsStillDrawn) {
 TEST_F(CompositionTest, WithoutASpriteBatchAFrameStillRunsAndDrawsNothing) {
     g_sprite->Release();
     g_sprite = nullptr;
-    fake_host::SetKeyDown(VK_RIGHT, true);
+    null_host::SetKeyDown(VK_RIGHT, true);
     ComposeFrame();
     EXPECT_EQ(g_frameCount, 1);
     EXPECT_EQ(g_playerMode, WalkRight);  // the player still updates
@@ -121,5 +121,5 @@ TEST_F(CompositionTest, RenderFrameNeedsADevice) {
     EXPECT_FALSE(RenderFrame());
     EXPECT_EQ(g_frameCount, 0);
     PresentFrame();  // no device: nothing to present, no crash
-    EXPECT_EQ(fake_host::PresentCount(), 0);
+    EXPECT_EQ(null_host::PresentCount(), 0);
 }

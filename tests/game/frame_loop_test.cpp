@@ -71,10 +71,10 @@ TEST_F(FrameLoopTest, AfterAStallEveryDueFrameIsRenderedAndPresentedBackToBack) 
         int32_t frame;
     };
     std::vector<Presented> presented;
-    fake_host::SetPresentHook([&] { presented.push_back({fake_host::Clock(), g_frameCount}); });
-    const uint32_t start = fake_host::Clock();
+    null_host::SetPresentHook([&] { presented.push_back({null_host::Clock(), g_frameCount}); });
+    const uint32_t start = null_host::Clock();
     RunLoopUntil([](int sleeps) {
-        if (sleeps == 1) fake_host::AdvanceClock(99);  // with the 1 ms slept: a 100 ms stall
+        if (sleeps == 1) null_host::AdvanceClock(99);  // with the 1 ms slept: a 100 ms stall
         return sleeps == 2;
     });
     ASSERT_EQ(presented.size(), 7u);
@@ -89,7 +89,7 @@ TEST_F(FrameLoopTest, TheLoopSleepsBetweenFramesAtSixtyASecond) {
     uint32_t slept = 0;
     RunLoopUntil([&](int) { return ++slept == 1000; });
     EXPECT_EQ(g_frameCount, 60);  // frames due at 0 .. 983.3 ms
-    EXPECT_EQ(fake_host::PresentCount(), 60);
+    EXPECT_EQ(null_host::PresentCount(), 60);
 }
 
 TEST_F(FrameLoopTest, WaitingMessagesAreDispatchedBeforeADueFrame) {
@@ -128,7 +128,7 @@ TEST_F(GameTest, PaintPresentsTheBackBufferAndValidatesTheWindow) {
     ASSERT_TRUE(InitGraphics());
     InvalidateRect(g_hWnd, nullptr, FALSE);
     EXPECT_EQ(MainWndProc(g_hWnd, WM_PAINT, 0, 0), 0);
-    EXPECT_EQ(fake_host::PresentCount(), 1);
+    EXPECT_EQ(null_host::PresentCount(), 1);
     MSG next;
     EXPECT_FALSE(PeekMessage(&next, nullptr, 0, 0, PM_NOREMOVE));
 }
@@ -155,7 +155,7 @@ TEST_F(ShutdownTest, EscapeAndADesktopCloseBothEndTheProcessWithZero) {
         EXPECT_EXIT(
             {
                 std::atexit(ExitCheckReleased);
-                fake_host::PushEvent(ending);
+                null_host::PushEvent(ending);
                 RunFrameLoop();
             },
             ::testing::ExitedWithCode(0), "");

@@ -20,13 +20,13 @@ namespace {
 // A 24-bit bottom-up bitmap resource (no file header) of texel(x, y) words.
 template <typename Texel>
 std::vector<uint8_t> MakeBitmap(int width, int height, Texel texel) {
-    DibSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.pixels.reserve(static_cast<size_t>(width) * height);
+    BitmapLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.pixels.reserve(static_cast<size_t>(width) * height);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) spec.pixels.push_back(texel(x, y));
-    return EncodeDib(spec);
+        for (int x = 0; x < width; ++x) layout.pixels.push_back(texel(x, y));
+    return EncodeDib(layout);
 }
 
 constexpr uint32_t kKeyColor = PackedRgb(kKeyColour);
@@ -103,7 +103,7 @@ void TearDownGraphics() {
 }
 
 void GameTest::SetUp() {
-    fake_host::Reset();
+    null_host::Reset();
     fake_kit::Reset();
     fake_gamepad::Reset();
     InstallFixtureResources();

@@ -1,4 +1,4 @@
-// Shared set-up for the game tests: the fake host and kit, fixture bitmaps in
+// Shared set-up for the game tests: the null host and kit, fixture bitmaps in
 // the resource table, the one main window, and game state back at its start.
 #pragma once
 
@@ -8,7 +8,7 @@
 #include <ostream>
 #include <vector>
 
-#include "fake_host.h"
+#include "null_host.h"
 #include "fake_kit.h"
 #include <windows.h>
 

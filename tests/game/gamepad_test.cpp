@@ -56,9 +56,9 @@ struct Source {
 };
 
 void HoldKeys(bool left, bool right, bool jump) {
-    fake_host::SetKeyDown(kKeyH, left);
-    fake_host::SetKeyDown(VK_RIGHT, right);
-    fake_host::SetKeyDown(kKeyX, jump);
+    null_host::SetKeyDown(kKeyH, left);
+    null_host::SetKeyDown(VK_RIGHT, right);
+    null_host::SetKeyDown(kKeyX, jump);
 }
 
 void HoldDpad(bool left, bool right, bool jump) {
@@ -85,7 +85,7 @@ void HoldStickBarely(bool left, bool right, bool jump) {
 
 // Left on the keys, right and jump on the pad.
 void HoldKeyAndPad(bool left, bool right, bool jump) {
-    fake_host::SetKeyDown(VK_LEFT, left);
+    null_host::SetKeyDown(VK_LEFT, left);
     fake_gamepad::SetButtons(
         1, static_cast<uint16_t>((right ? XINPUT_GAMEPAD_DPAD_RIGHT : 0) | (jump ? XINPUT_GAMEPAD_A : 0)));
 }
@@ -261,7 +261,7 @@ TEST_F(GameTest, WithoutXInputTheKeysAloneDriveThePlayer) {
     EXPECT_EQ(g_playerMode, Idle);
     EXPECT_EQ(fake_gamepad::ReadCount(0), 0);
     EXPECT_EQ(PostedMessages(), std::vector<UINT>{});
-    fake_host::SetKeyDown(kKeyL, true);
+    null_host::SetKeyDown(kKeyL, true);
     UpdatePlayer();
     EXPECT_EQ(g_playerMode, WalkRight);
 }

@@ -27,9 +27,9 @@ int LandingSounds() {
 
 // Runs frames of UpdatePlayer with X held on the first one only.
 void PressJumpForOneFrame() {
-    fake_host::SetKeyDown(kKeyX, true);
+    null_host::SetKeyDown(kKeyX, true);
     UpdatePlayer();
-    fake_host::SetKeyDown(kKeyX, false);
+    null_host::SetKeyDown(kKeyX, false);
 }
 
 }  // namespace
@@ -66,13 +66,13 @@ TEST_F(GameTest, LandingCellsDependOnTheFacing) {
     for (const Case& c : cases) {
         ResetGameState();
         fake_kit::Reset();
-        fake_host::ReleaseAllKeys();
+        null_host::ReleaseAllKeys();
         g_facing = c.facing;
         g_player.destX = 200.0f;
         PressJumpForOneFrame();
         EXPECT_EQ(ShownCell(), c.jump) << c.name;
         for (int frame = 2; frame <= 40; ++frame) UpdatePlayer();
-        if (c.heldDuringLanding) fake_host::SetKeyDown(c.heldDuringLanding, true);
+        if (c.heldDuringLanding) null_host::SetKeyDown(c.heldDuringLanding, true);
         UpdatePlayer();
         EXPECT_EQ(ShownCell(), c.first) << c.name;
         UpdatePlayer();
@@ -88,10 +88,10 @@ TEST_F(GameTest, LandingCellsDependOnTheFacing) {
 
 TEST_F(GameTest, JumpWhileWalkingShowsTheJumpCellAtOnceAndRisesNextFrame) {
     g_player.destX = 100.0f;
-    fake_host::SetKeyDown(VK_RIGHT, true);
+    null_host::SetKeyDown(VK_RIGHT, true);
     for (int frame = 0; frame < 20; ++frame) UpdatePlayer();
-    fake_host::SetKeyDown(VK_RIGHT, false);
-    fake_host::SetKeyDown(kKeyX, true);
+    null_host::SetKeyDown(VK_RIGHT, false);
+    null_host::SetKeyDown(kKeyX, true);
     UpdatePlayer();
     EXPECT_EQ(g_playerMode, Jump);
     EXPECT_EQ(ShownCell(), (Cell{448, 0}));
@@ -115,10 +115,10 @@ TEST_F(GameTest, AirControlMovesThreeAFrameAndLeftWins) {
     };
     for (const Case& c : cases) {
         ResetGameState();
-        fake_host::ReleaseAllKeys();
+        null_host::ReleaseAllKeys();
         g_playerMode = Jump;  // airborne from the first frame, no walk in between
         g_player.destX = c.startX;
-        for (int key : c.keys) fake_host::SetKeyDown(key, true);
+        for (int key : c.keys) null_host::SetKeyDown(key, true);
         for (int frame = 1; frame <= 10; ++frame) {
             UpdatePlayer();
             ASSERT_EQ(g_player.destX, c.startX + c.stepX * static_cast<float>(frame)) << c.name;
@@ -130,10 +130,10 @@ TEST_F(GameTest, AirControlMovesThreeAFrameAndLeftWins) {
 TEST_F(GameTest, SteeringIntoAWallKeepsThePlayerAtTheEdge) {
     for (const auto& [key, edge] : {std::pair{VK_LEFT, 0.0f}, std::pair{VK_RIGHT, 448.0f}}) {
         ResetGameState();
-        fake_host::ReleaseAllKeys();
+        null_host::ReleaseAllKeys();
         g_player.destX = edge;
         g_playerMode = Jump;
-        fake_host::SetKeyDown(key, true);
+        null_host::SetKeyDown(key, true);
         for (int frame = 1; frame <= 43; ++frame) {
             UpdatePlayer();
             ASSERT_EQ(g_player.destX, edge) << "frame " << frame;
@@ -142,7 +142,7 @@ TEST_F(GameTest, SteeringIntoAWallKeepsThePlayerAtTheEdge) {
 }
 
 TEST_F(GameTest, JumpIsIgnoredDuringAJumpAndEachLandingSoundsOnce) {
-    fake_host::SetKeyDown(kKeyX, true);  // held throughout: jumps back to back
+    null_host::SetKeyDown(kKeyX, true);  // held throughout: jumps back to back
     int frames = 0;
     while (LandingSounds() < 3 && frames < 1000) {
         UpdatePlayer();
@@ -161,7 +161,7 @@ TEST_F(GameTest, LandingWithADirectionHeldResumesTheRunAtOnce) {
     g_player.destX = 100.0f;
     PressJumpForOneFrame();
     for (int frame = 2; frame <= 42; ++frame) UpdatePlayer();
-    fake_host::SetKeyDown(VK_RIGHT, true);
+    null_host::SetKeyDown(VK_RIGHT, true);
     // The landing frame steers too: 3 pixels, then the run resumes at tick 5.
     const float beforeLanding = g_player.destX;
     UpdatePlayer();
@@ -183,10 +183,10 @@ TEST_F(GameTest, LandingWithADirectionHeldResumesTheRunAtOnce) {
 TEST_F(GameTest, AJumpRightAfterAResumedLandingStillUsesTheWholeTable) {
     PressJumpForOneFrame();
     for (int frame = 2; frame <= 42; ++frame) UpdatePlayer();
-    fake_host::SetKeyDown(VK_LEFT, true);
+    null_host::SetKeyDown(VK_LEFT, true);
     UpdatePlayer();  // lands with a direction held: tick 4
     ASSERT_EQ(g_animTick, 4);
-    fake_host::SetKeyDown(VK_LEFT, false);
+    null_host::SetKeyDown(VK_LEFT, false);
     UpdatePlayer();  // released on the very next frame: Idle stays
     ASSERT_EQ(g_playerMode, Idle);
 

@@ -57,7 +57,7 @@ TEST_P(WalkTest, HeldKeyWalksThenRunsToTheEdgeAndKeepsRunning) {
     g_player.destX = d.startX;
     g_facing = d.facing;
     SetPlayerCell({d.stand.x, d.stand.y});
-    fake_host::SetKeyDown(d.key, true);
+    null_host::SetKeyDown(d.key, true);
     for (int frame = 1; frame <= 260; ++frame) {
         UpdatePlayer();
         const float distance = ExpectedDistance(frame) > 448.0f ? 448.0f : ExpectedDistance(frame);
@@ -71,9 +71,9 @@ TEST_P(WalkTest, HeldKeyWalksThenRunsToTheEdgeAndKeepsRunning) {
 TEST_P(WalkTest, ReleasingTheKeyStopsWithTheStandingCellOfTheDirection) {
     const Direction& d = GetParam();
     g_player.destX = 200.0f;
-    fake_host::SetKeyDown(d.key, true);
+    null_host::SetKeyDown(d.key, true);
     for (int frame = 0; frame < 30; ++frame) UpdatePlayer();
-    fake_host::SetKeyDown(d.key, false);
+    null_host::SetKeyDown(d.key, false);
     UpdatePlayer();
     EXPECT_EQ(g_playerMode, Idle);
     EXPECT_EQ(g_facing, d.facing);
@@ -85,10 +85,10 @@ TEST_P(WalkTest, ReleasingTheKeyStopsWithTheStandingCellOfTheDirection) {
 TEST_P(WalkTest, BothDirectionsWhileWalkingStopOnThatFrame) {
     const Direction& d = GetParam();
     g_player.destX = 200.0f;
-    fake_host::SetKeyDown(d.key, true);
+    null_host::SetKeyDown(d.key, true);
     for (int frame = 0; frame < 25; ++frame) UpdatePlayer();
     ASSERT_NE(ShownCell(), d.stand);
-    fake_host::SetKeyDown(d.oppositeKey, true);
+    null_host::SetKeyDown(d.oppositeKey, true);
     UpdatePlayer();
     EXPECT_EQ(g_playerMode, Idle);
     EXPECT_EQ(g_facing, d.facing);
@@ -111,16 +111,16 @@ TEST_F(GameTest, EveryKeyOfADirectionWalks) {
     for (const Case& c : {Case{VK_RIGHT, WalkRight}, Case{kKeyL, WalkRight}, Case{VK_LEFT, WalkLeft},
                           Case{kKeyH, WalkLeft}}) {
         ResetGameState();
-        fake_host::ReleaseAllKeys();
-        fake_host::SetKeyDown(c.key, true);
+        null_host::ReleaseAllKeys();
+        null_host::SetKeyDown(c.key, true);
         UpdatePlayer();
         EXPECT_EQ(g_playerMode, c.mode) << "key " << c.key;
     }
 }
 
 TEST_F(GameTest, BothDirectionsInIdleLeaveThePlayerStanding) {
-    fake_host::SetKeyDown(kKeyL, true);
-    fake_host::SetKeyDown(kKeyH, true);
+    null_host::SetKeyDown(kKeyL, true);
+    null_host::SetKeyDown(kKeyH, true);
     for (int frame = 0; frame < 10; ++frame) UpdatePlayer();
     EXPECT_EQ(g_playerMode, Idle);
     EXPECT_EQ(g_player.destX, 0.0f);
@@ -128,24 +128,24 @@ TEST_F(GameTest, BothDirectionsInIdleLeaveThePlayerStanding) {
 }
 
 TEST_F(GameTest, AOneFrameTapCountsTowardsTheStartUpOnly) {
-    fake_host::SetKeyDown(VK_RIGHT, true);
+    null_host::SetKeyDown(VK_RIGHT, true);
     UpdatePlayer();
-    fake_host::SetKeyDown(VK_RIGHT, false);
+    null_host::SetKeyDown(VK_RIGHT, false);
     EXPECT_EQ(g_playerMode, WalkRight);
     EXPECT_EQ(g_animTick, 1);
 
     // Released before the walk started: the mode stays, and left alone does
     // nothing in WalkRight.
     UpdatePlayer();
-    fake_host::SetKeyDown(VK_LEFT, true);
+    null_host::SetKeyDown(VK_LEFT, true);
     for (int frame = 0; frame < 5; ++frame) UpdatePlayer();
     EXPECT_EQ(g_playerMode, WalkRight);
     EXPECT_EQ(g_animTick, 1);
     EXPECT_EQ(g_player.destX, 0.0f);
     EXPECT_EQ(ShownCell(), (Cell{64, 0}));
 
-    fake_host::SetKeyDown(VK_LEFT, false);
-    fake_host::SetKeyDown(VK_RIGHT, true);
+    null_host::SetKeyDown(VK_LEFT, false);
+    null_host::SetKeyDown(VK_RIGHT, true);
     UpdatePlayer();  // the second frame of the start-up count
     EXPECT_EQ(g_walking, 1);
     EXPECT_EQ(g_animTick, 0);
@@ -159,7 +159,7 @@ TEST_F(GameTest, AWalkHeldForYearsKeepsItsCycleWithoutOverflow) {
     g_walking = 1;
     g_animTick = kStartTick;
     g_player.destX = 100.0f;
-    fake_host::SetKeyDown(VK_RIGHT, true);
+    null_host::SetKeyDown(VK_RIGHT, true);
     auto cellOfTick = [](long long tick) -> Cell {
         const long long phase = (tick - 5) % 21;
         if (phase >= 4 && phase < 9) return {256, 0};

@@ -19,7 +19,7 @@ class StartupTest : public ::testing::Test {
   protected:
     void SetUp() override {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
-        fake_host::Reset();
+        null_host::Reset();
         fake_kit::Reset();
         InstallFixtureResources();
     }
@@ -63,27 +63,27 @@ TEST_F(StartupTest, FailuresEndWithTheirExitCodesAndOneLine) {
     const Case cases[] = {
         {"no video",
          [] {
-             fake_host::SetHasVideo(false);
-             fake_host::SetFailureReason("no display to show the game on (SDL: No available video device)");
+             null_host::SetHasVideo(false);
+             null_host::SetFailureReason("no display to show the game on (SDL: No available video device)");
          },
          1,
          "^sprite-demo: cannot start the graphics: no display to show the game on \\(SDL: No available video "
          "device\\)\n$"},
-        {"no video, no reason", [] { fake_host::SetHasVideo(false); }, 1, "^sprite-demo: cannot start the graphics\n$"},
+        {"no video, no reason", [] { null_host::SetHasVideo(false); }, 1, "^sprite-demo: cannot start the graphics\n$"},
         {"display refused",
          [] {
-             fake_host::SetDisplayAvailable(false);
-             fake_host::SetFailureReason("the display refused a full-screen window (SDL: no xdg_wm_base)");
+             null_host::SetDisplayAvailable(false);
+             null_host::SetFailureReason("the display refused a full-screen window (SDL: no xdg_wm_base)");
          },
          1,
          "^sprite-demo: cannot show the game full screen at 640 x 480: the display refused a full-screen window "
          "\\(SDL: no xdg_wm_base\\)\n$"},
-        {"display refused, no reason", [] { fake_host::SetDisplayAvailable(false); }, 1,
+        {"display refused, no reason", [] { null_host::SetDisplayAvailable(false); }, 1,
          "^sprite-demo: cannot show the game full screen at 640 x 480\n$"},
         {"error left from before start-up",
          [] {
              SetLastError(ERROR_DEVICE_NOT_AVAILABLE);
-             fake_host::SetFailureReason("a reason that is not this failure's");
+             null_host::SetFailureReason("a reason that is not this failure's");
              RegisterMainWindowClass();
          },
          1, "^sprite-demo: cannot register the window class\n$"},
@@ -103,17 +103,17 @@ TEST_F(StartupTest, FailuresEndWithTheirExitCodesAndOneLine) {
 TEST_F(StartupTest, StartsInOrderAndRendersTheFirstFrameAtOnce) {
     EXPECT_EXIT(
         {
-            fake_host::SetScreenSize(1024, 768);
-            fake_host::SetSleepHook([](uint32_t) {
+            null_host::SetScreenSize(1024, 768);
+            null_host::SetSleepHook([](uint32_t) {
                 const std::string expected = "SetMainWindow " +
                                              std::to_string(reinterpret_cast<intptr_t>(g_hWnd)) +
                                              ";SetWindowless 1;Init;LoadSound 1 #1 WAVE;PlayMusic 3 bgm.mp3;";
                 Verdict(KitCallTrace() == expected, "kit calls: " + KitCallTrace());
                 Verdict(g_landingSound == 7, "landing sound handle kept");
-                Verdict(!fake_host::CursorVisible(), "cursor hidden");
-                const fake_host::WindowPlacement w = fake_host::LastWindow();
+                Verdict(!null_host::CursorVisible(), "cursor hidden");
+                const null_host::WindowPlacement w = null_host::LastWindow();
                 Verdict(w.x == 256 && w.y == 144 && w.width == 512 && w.height == 480, "window centred");
-                Verdict(fake_host::PresentCount() == 2, "painted once on showing, then the first frame");
+                Verdict(null_host::PresentCount() == 2, "painted once on showing, then the first frame");
                 Verdict(g_frameCount == 1, "first frame due at once");
                 _exit(0);
             });
@@ -125,8 +125,8 @@ TEST_F(StartupTest, StartsInOrderAndRendersTheFirstFrameAtOnce) {
 TEST_F(StartupTest, TimeSpentStartingTheMusicIsCaughtUpWithoutDelay) {
     EXPECT_EXIT(
         {
-            fake_kit::SetPlayMusicHook([] { fake_host::AdvanceClock(200); });
-            fake_host::SetSleepHook([](uint32_t) {
+            fake_kit::SetPlayMusicHook([] { null_host::AdvanceClock(200); });
+            null_host::SetSleepHook([](uint32_t) {
                 // Frames were due at 0, 16.7, ..., 200 ms: thirteen before the first sleep.
                 Verdict(g_frameCount == 13, "frames before the first sleep: " + std::to_string(g_frameCount));
                 _exit(0);

@@ -13,7 +13,6 @@ set -euo pipefail
 deb=$(realpath "$1")
 zip=$(realpath "$2")
 tests=$(cd "$(dirname "$0")/.." && pwd)
-scripts=$(cd "$tests/../scripts" && pwd)
 
 PACKAGE=sprite-demo
 INSTALLED_GAME=/usr/games/sprite-demo
@@ -41,7 +40,7 @@ cleanup() {
     echo "removing $PACKAGE"
     as_root dpkg --purge "$PACKAGE" >/dev/null || true
   fi
-  WINEPREFIX=$work/wine-prefix wineserver -k 2>/dev/null || true
+  python3 "$tests/support/wine_env.py" end "$work/wine-prefix" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -108,7 +107,7 @@ for dll in $("$MINGW_OBJDUMP" -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' 
   grep -qiF "$dll" "$readme" || fail "README.txt does not say that the game needs $dll"
 done
 
-sh "$scripts/wine/prepare-prefix.sh" "$work/wine-prefix"
+python3 "$tests/support/wine_env.py" prepare "$work/wine-prefix"
 sh "$tests/windows/make_tone_mp3.sh" "$work/tone.mp3" 44100 1 100 1 tagged
 python3 "$tests/windows/game_under_wine.py" "$exe" "$work/wine-prefix" play null "$work/tone.mp3"
 echo "release artefacts: both installed and started"

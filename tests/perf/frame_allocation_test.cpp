@@ -15,7 +15,7 @@
 #include "app/frame_loop.h"
 #include "app/game_startup.h"
 #include "audio/game_audio.h"
-#include "fake_host.h"
+#include "null_host.h"
 #include "kit_test_controls.h"
 
 namespace {
@@ -51,9 +51,9 @@ void HoldKeysFor(int frame) {
     int at = frame % total;
     for (const Stretch& s : kScript) {
         if (at < s.frames) {
-            fake_host::SetKeyDown(kKeyH, s.left);
-            fake_host::SetKeyDown(kKeyL, s.right);
-            fake_host::SetKeyDown(kKeyX, s.jump);
+            null_host::SetKeyDown(kKeyH, s.left);
+            null_host::SetKeyDown(kKeyL, s.right);
+            null_host::SetKeyDown(kKeyX, s.jump);
             return;
         }
         at -= s.frames;
@@ -63,7 +63,7 @@ void HoldKeysFor(int frame) {
 class FrameAllocationTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        fake_host::Reset();
+        null_host::Reset();
         // The music file is looked up in the working directory, as the game does.
         workdir_ = std::filesystem::temp_directory_path() / ("frame-allocation-" + std::to_string(getpid()));
         std::filesystem::create_directories(workdir_);
@@ -78,7 +78,7 @@ class FrameAllocationTest : public ::testing::Test {
     }
 
     void TearDown() override {
-        fake_host::SetPresentHook(nullptr);
+        null_host::SetPresentHook(nullptr);
         kit_test::ResetKit();
         std::filesystem::remove_all(workdir_);
     }
@@ -92,7 +92,7 @@ TEST_F(FrameAllocationTest, FramesAfterStartUpAllocateNothing) {
     bool musicSounded = false;
     // Each presented frame: the kit's worker pass and one frame's worth of
     // device pull, as the worker thread and the device would do meanwhile.
-    fake_host::SetPresentHook([&] {
+    null_host::SetPresentHook([&] {
         kit_test::RunWorkerPass();
         kit_test::PullDevice(deviceBuffer.data(), kDeviceFramesPerGameFrame);
         for (int16_t sample : deviceBuffer) musicSounded = musicSounded || sample != 0;

@@ -1,18 +1,18 @@
 // The Direct3D object and the software device: creation rules, clearing,
 // scenes, presenting and reference counts.
 #include "device_fixture.h"
-#include "fake_host.h"
+#include "null_host.h"
 
 namespace {
 
 class Direct3DTest : public ::testing::Test {
   protected:
-    void SetUp() override { fake_host::Reset(); }
+    void SetUp() override { null_host::Reset(); }
 };
 
 TEST_F(Direct3DTest, NoObjectWithoutVideoOrForAnotherSdkVersion) {
     EXPECT_EQ(Direct3DCreate9(D3D_SDK_VERSION + 1), nullptr);
-    fake_host::SetHasVideo(false);
+    null_host::SetHasVideo(false);
     EXPECT_EQ(Direct3DCreate9(D3D_SDK_VERSION), nullptr);
 }
 
@@ -56,7 +56,7 @@ TEST_F(Direct3DTest, CreateDeviceRefusesAnythingButOneFullScreenXrgbBuffer) {
 }
 
 TEST_F(Direct3DTest, CreateDeviceFailsWhenTheHostHasNoDisplay) {
-    fake_host::SetDisplayAvailable(false);
+    null_host::SetDisplayAvailable(false);
     IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
     ASSERT_NE(d3d, nullptr);
     D3DPRESENT_PARAMETERS params = GameParameters();
@@ -89,10 +89,10 @@ using DeviceOperationsTest = DeviceTest;
 TEST_F(DeviceOperationsTest, ClearFillsTheTargetWithoutAlphaAndPresentHandsOverTheFrame) {
     ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030u, 1.0f, 0), D3D_OK);
     ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
-    EXPECT_EQ(fake_host::PresentCount(), 1);
-    EXPECT_EQ(fake_host::PresentWidth(), 640);
-    EXPECT_EQ(fake_host::PresentHeight(), 480);
-    for (uint32_t pixel : fake_host::LastPresentedFrame()) ASSERT_EQ(pixel, 0x00102030u);
+    EXPECT_EQ(null_host::PresentCount(), 1);
+    EXPECT_EQ(null_host::PresentWidth(), 640);
+    EXPECT_EQ(null_host::PresentHeight(), 480);
+    for (uint32_t pixel : null_host::LastPresentedFrame()) ASSERT_EQ(pixel, 0x00102030u);
 }
 
 TEST_F(DeviceOperationsTest, ClearOfRectanglesTouchesOnlyThemClippedToTheTarget) {
@@ -109,7 +109,7 @@ TEST_F(DeviceOperationsTest, ClearOfRectanglesTouchesOnlyThemClippedToTheTarget)
         {639, 479, 0x00FFFFFFu}, {630, 470, 0x00FFFFFFu}, {629, 470, 0},
     };
     for (const Probe& probe : probes)
-        EXPECT_EQ(fake_host::PresentedPixel(probe.x, probe.y), probe.expected) << probe.x << "," << probe.y;
+        EXPECT_EQ(null_host::PresentedPixel(probe.x, probe.y), probe.expected) << probe.x << "," << probe.y;
 }
 
 TEST_F(DeviceOperationsTest, BadClearsAndUnbalancedScenesAreRefused) {

@@ -1,7 +1,7 @@
 // The sprite batch: 1:1 placement, clamping, clipping, alpha, modulation,
 // call order, the transform, and refused draws.
 #include "device_fixture.h"
-#include "fake_host.h"
+#include "null_host.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ TEST_F(SpriteTest, SourceTexelsLandOneToOneAtTheWholeNumberPosition) {
         for (int i = -1; i <= 2; ++i) {
             const bool inside = i >= 0 && i < 2 && j >= 0 && j < 3;
             const uint32_t expected = inside ? PatternTexel(1 + i, 1 + j) & 0x00FFFFFFu : kBackground;
-            EXPECT_EQ(fake_host::PresentedPixel(10 + i, 20 + j), expected) << i << "," << j;
+            EXPECT_EQ(null_host::PresentedPixel(10 + i, 20 + j), expected) << i << "," << j;
         }
 }
 
@@ -64,10 +64,10 @@ TEST_F(SpriteTest, PastTheRightAndBottomEdgesTheEdgeTexelsRepeat) {
     device_->Present(nullptr, nullptr, nullptr, nullptr);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 5; ++x)
-            EXPECT_EQ(fake_host::PresentedPixel(x, y), PatternTexel(std::min(x, 1), std::min(y, 1)) & 0x00FFFFFFu)
+            EXPECT_EQ(null_host::PresentedPixel(x, y), PatternTexel(std::min(x, 1), std::min(y, 1)) & 0x00FFFFFFu)
                 << x << "," << y;
-    EXPECT_EQ(fake_host::PresentedPixel(5, 0), kBackground);
-    EXPECT_EQ(fake_host::PresentedPixel(0, 4), kBackground);
+    EXPECT_EQ(null_host::PresentedPixel(5, 0), kBackground);
+    EXPECT_EQ(null_host::PresentedPixel(0, 4), kBackground);
 }
 
 TEST_F(SpriteTest, DrawsAreClippedToTheBackBuffer) {
@@ -132,9 +132,9 @@ TEST_F(SpriteTest, LaterDrawsCoverEarlierOnes) {
     sprite_->Draw(green, nullptr, nullptr, &overlapping, kWhite);
     sprite_->End();
     device_->Present(nullptr, nullptr, nullptr, nullptr);
-    EXPECT_EQ(fake_host::PresentedPixel(5, 5), 0x00FF0000u);
-    EXPECT_EQ(fake_host::PresentedPixel(6, 6), 0x0000FF00u);
-    EXPECT_EQ(fake_host::PresentedPixel(7, 7), 0x0000FF00u);
+    EXPECT_EQ(null_host::PresentedPixel(5, 5), 0x00FF0000u);
+    EXPECT_EQ(null_host::PresentedPixel(6, 6), 0x0000FF00u);
+    EXPECT_EQ(null_host::PresentedPixel(7, 7), 0x0000FF00u);
 }
 
 TEST_F(SpriteTest, RefusedDrawsLeaveTheBackBufferAlone) {
@@ -182,14 +182,14 @@ TEST_F(SpriteTest, TransformScalesAndTranslatesAndTheCentreShiftsThePosition) {
                             {109, 15, kBackground}, {114, 15, kBackground}, {110, 14, kBackground},
                             {110, 18, kBackground}};
     for (const Probe& probe : probes)
-        EXPECT_EQ(fake_host::PresentedPixel(probe.x, probe.y), probe.expected) << probe.x << "," << probe.y;
+        EXPECT_EQ(null_host::PresentedPixel(probe.x, probe.y), probe.expected) << probe.x << "," << probe.y;
 
     D3DXMATRIX identity;
     sprite_->SetTransform(D3DXMatrixScaling(&identity, 1.0f, 1.0f, 1.0f));
     const D3DXVECTOR3 center(1.0f, 0.0f, 0.0f);
     DrawOne(texture, nullptr, 50.0f, 60.0f, kWhite, &center);
     EXPECT_EQ(PixelAfterPresent(49, 60), left);
-    EXPECT_EQ(fake_host::PresentedPixel(50, 60), right);
+    EXPECT_EQ(null_host::PresentedPixel(50, 60), right);
 }
 
 TEST_F(SpriteTest, FractionalPositionsRoundToTheNearestPixelHalvesDown) {
@@ -202,9 +202,9 @@ TEST_F(SpriteTest, FractionalPositionsRoundToTheNearestPixelHalvesDown) {
     for (const Case& c : cases) {
         DrawOne(texture, nullptr, c.x, 0.0f);
         device_->Present(nullptr, nullptr, nullptr, nullptr);
-        EXPECT_EQ(fake_host::PresentedPixel(c.pixel, 0), 0x00FFFFFFu) << c.x;
-        EXPECT_EQ(fake_host::PresentedPixel(c.pixel - 1, 0), kBackground) << c.x;
-        EXPECT_EQ(fake_host::PresentedPixel(c.pixel + 1, 0), kBackground) << c.x;
+        EXPECT_EQ(null_host::PresentedPixel(c.pixel, 0), 0x00FFFFFFu) << c.x;
+        EXPECT_EQ(null_host::PresentedPixel(c.pixel - 1, 0), kBackground) << c.x;
+        EXPECT_EQ(null_host::PresentedPixel(c.pixel + 1, 0), kBackground) << c.x;
     }
 }
 

@@ -53,14 +53,14 @@ class TextureLoaderTest : public DeviceTest {
     std::vector<ResourceEntry> table_;
 };
 
-DibSpec SolidBitmap(int width, int height, int bitsPerPixel) {
-    DibSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.bitsPerPixel = bitsPerPixel;
-    if (bitsPerPixel == 1) spec.palette = {0x000000, 0xFFFFFF};
-    spec.pixels.assign(static_cast<size_t>(width) * height, bitsPerPixel == 1 ? 1 : 0x808080);
-    return spec;
+BitmapLayout SolidBitmap(int width, int height, int bitsPerPixel) {
+    BitmapLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.bitsPerPixel = bitsPerPixel;
+    if (bitsPerPixel == 1) layout.palette = {0x000000, 0xFFFFFF};
+    layout.pixels.assign(static_cast<size_t>(width) * height, bitsPerPixel == 1 ? 1 : 0x808080);
+    return layout;
 }
 
 TEST_F(TextureLoaderTest, SizesAreTheSmallestPowersOfTwoNotBelowTheImage) {
@@ -85,28 +85,28 @@ TEST_F(TextureLoaderTest, SizesAreTheSmallestPowersOfTwoNotBelowTheImage) {
 }
 
 TEST_F(TextureLoaderTest, ImageSitsUprightTopLeftAndTheRestIsTransparentBlack) {
-    DibSpec spec;  // 3 x 5, 24 bits: every pixel distinct, so any shift shows
-    spec.width = 3;
-    spec.height = 5;
+    BitmapLayout layout;  // 3 x 5, 24 bits: every pixel distinct, so any shift shows
+    layout.width = 3;
+    layout.height = 5;
     for (int y = 0; y < 5; ++y)
-        for (int x = 0; x < 3; ++x) spec.pixels.push_back(static_cast<uint32_t>(0x100000 * (y + 1) + 0x10 * (x + 1)));
-    AddBitmap("BMP_SMALL", EncodeDib(spec));
+        for (int x = 0; x < 3; ++x) layout.pixels.push_back(static_cast<uint32_t>(0x100000 * (y + 1) + 0x10 * (x + 1)));
+    AddBitmap("BMP_SMALL", EncodeDib(layout));
     const TextureTexels texels = LoadTexels("bmp_small", D3DFMT_A8R8G8B8, 0);
     ASSERT_EQ(texels.width, 4);
     ASSERT_EQ(texels.height, 8);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 4; ++x) {
             const uint32_t expected =
-                (x < 3 && y < 5) ? kOpaque | spec.pixels[static_cast<size_t>(y) * 3 + x] : 0x00000000u;
+                (x < 3 && y < 5) ? kOpaque | layout.pixels[static_cast<size_t>(y) * 3 + x] : 0x00000000u;
             EXPECT_EQ(texels.At(x, y), expected) << x << "," << y;
         }
 }
 
 TEST_F(TextureLoaderTest, PalettisedBitmapsTakeTheirColoursFromTheTable) {
-    DibSpec oneBit = SolidBitmap(2, 1, 1);
+    BitmapLayout oneBit = SolidBitmap(2, 1, 1);
     oneBit.palette = {0x204060, 0xA0C0E0};
     oneBit.pixels = {0, 1};
-    DibSpec eightBit;
+    BitmapLayout eightBit;
     eightBit.width = 2;
     eightBit.height = 1;
     eightBit.bitsPerPixel = 8;
@@ -125,19 +125,19 @@ TEST_F(TextureLoaderTest, PalettisedBitmapsTakeTheirColoursFromTheTable) {
 }
 
 TEST_F(TextureLoaderTest, OnlyTheExactKeyColourBecomesTransparent) {
-    DibSpec spec;
-    spec.width = 8;
-    spec.height = 1;
+    BitmapLayout layout;
+    layout.width = 8;
+    layout.height = 1;
     // The key, then one step off in each channel either way (its green is
     // at the top already), then black.
     constexpr uint32_t kRedStep = 0x010000, kGreenStep = 0x000100, kBlueStep = 0x000001;
-    spec.pixels = {kPlayerKey,  kPlayerKey + kRedStep,  kPlayerKey - kRedStep, kPlayerKey - kGreenStep,
+    layout.pixels = {kPlayerKey,  kPlayerKey + kRedStep,  kPlayerKey - kRedStep, kPlayerKey - kGreenStep,
                    kPlayerKey + kBlueStep, kPlayerKey - kBlueStep, kPlayerKey, 0x000000};
-    AddBitmap("KEYED", EncodeDib(spec));
+    AddBitmap("KEYED", EncodeDib(layout));
     const TextureTexels keyed = LoadTexels("KEYED", D3DFMT_A8R8G8B8, kPlayerKey);
     for (int x = 0; x < 8; ++x) {
-        const bool isKey = spec.pixels[x] == kPlayerKey;
-        EXPECT_EQ(keyed.At(x, 0), isKey ? 0x00000000u : kOpaque | spec.pixels[x]) << x;
+        const bool isKey = layout.pixels[x] == kPlayerKey;
+        EXPECT_EQ(keyed.At(x, 0), isKey ? 0x00000000u : kOpaque | layout.pixels[x]) << x;
     }
     // Key 0 is no key at all: black stays opaque black.
     const TextureTexels unkeyed = LoadTexels("KEYED", D3DFMT_A8R8G8B8, 0);

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "d3dx_software_texture.h"
-#include "fake_host.h"
+#include "null_host.h"
 
 namespace {
 constexpr int kScreenWidth = 640;
@@ -36,7 +36,7 @@ ID3DXSprite* MakeGameSprite(IDirect3DDevice9* device) {
 }
 
 void DeviceTest::SetUp() {
-    fake_host::Reset();
+    null_host::Reset();
     d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
     ASSERT_NE(d3d_, nullptr);
     D3DPRESENT_PARAMETERS params = GameParameters();
@@ -53,7 +53,7 @@ void DeviceTest::TearDown() {
 
 uint32_t DeviceTest::PixelAfterPresent(int x, int y) {
     device_->Present(nullptr, nullptr, nullptr, nullptr);
-    return fake_host::PresentedPixel(x, y);
+    return null_host::PresentedPixel(x, y);
 }
 
 IDirect3DTexture9* DeviceTest::MakeTexture(int width, int height, D3DFORMAT format,

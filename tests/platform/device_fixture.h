@@ -1,4 +1,4 @@
-// A software device on the fake host, and textures filled texel by texel,
+// A software device on the null host, and textures filled texel by texel,
 // for the Direct3D 9 and D3DX tests.
 #pragma once
 

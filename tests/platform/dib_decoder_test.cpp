@@ -12,23 +12,23 @@ using little_endian::Put32;
 
 constexpr uint32_t kOpaque = 0xFF000000u;
 
-DibSpec ThreeByTwoAt8Bits() {
-    DibSpec spec;
-    spec.width = 3;  // rows of 3 bytes padded to 4
-    spec.height = 2;
-    spec.bitsPerPixel = 8;
-    spec.palette = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
-    spec.colorsUsed = 4;
-    spec.pixels = {1, 2, 3,
+BitmapLayout ThreeByTwoAt8Bits() {
+    BitmapLayout layout;
+    layout.width = 3;  // rows of 3 bytes padded to 4
+    layout.height = 2;
+    layout.bitsPerPixel = 8;
+    layout.palette = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
+    layout.colorsUsed = 4;
+    layout.pixels = {1, 2, 3,
                    3, 0, 1};
-    return spec;
+    return layout;
 }
 
 TEST(DecodeDib, TurnsBottomUpRowsOverAndReadsTopDownAsStored) {
     for (int height : {2, -2}) {
-        DibSpec spec = ThreeByTwoAt8Bits();
-        spec.height = height;
-        const std::vector<uint8_t> bytes = EncodeDib(spec);
+        BitmapLayout layout = ThreeByTwoAt8Bits();
+        layout.height = height;
+        const std::vector<uint8_t> bytes = EncodeDib(layout);
         DibImage image;
         ASSERT_TRUE(DecodeDib(bytes.data(), bytes.size(), &image)) << height;
         EXPECT_EQ(image.width, 3);
@@ -57,13 +57,13 @@ TEST(DecodeDib, ReadsEachDepthWithItsPackingAndPadding) {
         {24, {}, {0x80C0E0, 0x010203}, {0x80C0E0, 0x010203}},
     };
     for (const Case& c : cases) {
-        DibSpec spec;
-        spec.width = static_cast<int>(c.pixels.size());
-        spec.height = 1;
-        spec.bitsPerPixel = c.bitsPerPixel;
-        spec.palette = c.palette;
-        spec.pixels = c.pixels;
-        const std::vector<uint8_t> bytes = EncodeDib(spec);
+        BitmapLayout layout;
+        layout.width = static_cast<int>(c.pixels.size());
+        layout.height = 1;
+        layout.bitsPerPixel = c.bitsPerPixel;
+        layout.palette = c.palette;
+        layout.pixels = c.pixels;
+        const std::vector<uint8_t> bytes = EncodeDib(layout);
         DibImage image;
         ASSERT_TRUE(DecodeDib(bytes.data(), bytes.size(), &image)) << c.bitsPerPixel;
         ASSERT_EQ(image.pixels.size(), c.expected.size());
@@ -72,15 +72,15 @@ TEST(DecodeDib, ReadsEachDepthWithItsPackingAndPadding) {
     }
 }
 
-DibSpec OnePixel(int bitsPerPixel, std::vector<uint32_t> palette, uint32_t pixel) {
-    DibSpec spec;
-    spec.width = 1;
-    spec.height = 1;
-    spec.bitsPerPixel = bitsPerPixel;
-    spec.colorsUsed = static_cast<uint32_t>(palette.size());
-    spec.palette = std::move(palette);
-    spec.pixels = {pixel};
-    return spec;
+BitmapLayout OnePixel(int bitsPerPixel, std::vector<uint32_t> palette, uint32_t pixel) {
+    BitmapLayout layout;
+    layout.width = 1;
+    layout.height = 1;
+    layout.bitsPerPixel = bitsPerPixel;
+    layout.colorsUsed = static_cast<uint32_t>(palette.size());
+    layout.palette = std::move(palette);
+    layout.pixels = {pixel};
+    return layout;
 }
 
 TEST(DecodeDib, SkipsTheOptionalTableOfA24BitBitmap) {

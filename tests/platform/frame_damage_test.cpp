@@ -8,7 +8,7 @@
 
 #include "d3d9_software_device.h"
 #include "device_fixture.h"
-#include "fake_host.h"
+#include "null_host.h"
 #include "d3dx_software_texture.h"
 #include "frame_damage.h"
 #include "texel_row_difference.h"
@@ -28,7 +28,7 @@ Rects AsSet(const PixelRect* rects, int count) {
 }
 
 Rects LastChanged() {
-    const std::vector<PixelRect>& rects = fake_host::LastChangedRects();
+    const std::vector<PixelRect>& rects = null_host::LastChangedRects();
     return AsSet(rects.data(), static_cast<int>(rects.size()));
 }
 
@@ -147,13 +147,13 @@ TEST_F(FrameDamageTest, AFrameOfMoreOperationsThanTheDeviceHoldsStillComesOutWho
     for (int i = 0; i < 3 * SoftwareDevice::kMaxFrameOps; ++i)
         many.push_back({i % 2, static_cast<float>(i * 3 % 600), static_cast<float>(i * 7 % 400)});
     Frame(many);
-    const std::vector<uint32_t> whole = fake_host::LastPresentedFrame();
+    const std::vector<uint32_t> whole = null_host::LastPresentedFrame();
     many.back().x += 1.0f;
     Frame(many);
     Frame(many);
     many.back().x -= 1.0f;
     Frame(many);
-    EXPECT_EQ(fake_host::LastPresentedFrame(), whole);
+    EXPECT_EQ(null_host::LastPresentedFrame(), whole);
 }
 
 // Drawn again only where it changed, a frame still comes out as drawn whole,
@@ -202,14 +202,14 @@ TEST_F(FrameDamageTest, AChangedAreaComesOutAsTheWholeFrameWhateverCoversIt) {
     for (const Frame& frame : frames) {
         device_->Reset(&params);  // the back buffer taken as lost: drawn and sent whole
         draw(frame);
-        drawnWhole.push_back(fake_host::LastPresentedFrame());
+        drawnWhole.push_back(null_host::LastPresentedFrame());
     }
     for (size_t i = 0; i < std::size(frames); ++i) {
         draw(frames[i]);
         if (i > 0) {
             ASSERT_NE(LastChanged(), kWholeFrame) << "frame " << i << " is drawn again only in part";
         }
-        ASSERT_EQ(fake_host::LastPresentedFrame(), drawnWhole[i]) << "frame " << i;
+        ASSERT_EQ(null_host::LastPresentedFrame(), drawnWhole[i]) << "frame " << i;
     }
 }
 

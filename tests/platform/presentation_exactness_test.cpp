@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/main_window.h"
-#include "fake_host.h"
+#include "null_host.h"
 #include "fake_kit.h"
 #include "forwarding_d3d.h"
 #include "graphics/frame_composition.h"
@@ -109,7 +109,7 @@ constexpr Stretch kScript[] = {
 class PresentationExactnessTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        fake_host::Reset();
+        null_host::Reset();
         fake_kit::Reset();
         ASSERT_TRUE(RegisterMainWindowClass());
         g_hWnd = CreateMainWindow();
@@ -149,7 +149,7 @@ class PresentationExactnessTest : public ::testing::Test {
     }
 
     // The recorded frame composed from scratch on the reference device and
-    // presented whole: the fake host's screen then holds exactly it.
+    // presented whole: the null host's screen then holds exactly it.
     std::vector<uint32_t> ComposeFromScratch() {
         D3DPRESENT_PARAMETERS params = g_presentParams;
         reference_->Reset(&params);
@@ -170,11 +170,11 @@ class PresentationExactnessTest : public ::testing::Test {
             }
         }
         reference_->Present(nullptr, nullptr, nullptr, nullptr);
-        const std::vector<PixelRect>& sent = fake_host::LastChangedRects();
+        const std::vector<PixelRect>& sent = null_host::LastChangedRects();
         EXPECT_TRUE(sent.size() == 1 && sent[0].left == 0 && sent[0].top == 0 && sent[0].right == kFrameWidth &&
                     sent[0].bottom == kFrameHeight)
             << "the reference frame is uploaded whole";
-        return fake_host::LastPresentedFrame();
+        return null_host::LastPresentedFrame();
     }
 
     std::unique_ptr<LosableRecordingDevice> device_;
@@ -187,7 +187,7 @@ class PresentationExactnessTest : public ::testing::Test {
 
 int64_t ChangedArea() {
     int64_t area = 0;
-    for (const PixelRect& r : fake_host::LastChangedRects()) area += int64_t{r.right - r.left} * (r.bottom - r.top);
+    for (const PixelRect& r : null_host::LastChangedRects()) area += int64_t{r.right - r.left} * (r.bottom - r.top);
     return area;
 }
 
@@ -201,9 +201,9 @@ TEST_F(PresentationExactnessTest, EveryPresentedFrameEqualsTheFrameComposedAndUp
     for (int repeat = 0; repeat < kScriptRepeats; ++repeat) {
         for (const Stretch& stretch : kScript) {
             for (int i = 0; i < stretch.frames; ++i, ++frame) {
-                fake_host::SetKeyDown(kKeyH, stretch.left);
-                fake_host::SetKeyDown(kKeyL, stretch.right);
-                fake_host::SetKeyDown(kKeyX, stretch.jump);
+                null_host::SetKeyDown(kKeyH, stretch.left);
+                null_host::SetKeyDown(kKeyL, stretch.right);
+                null_host::SetKeyDown(kKeyX, stretch.jump);
                 const bool lastLostFrame = stretch.deviceLost && i == stretch.frames - 1;
                 device_->cooperativeLevel = !stretch.deviceLost ? D3D_OK
                                             : lastLostFrame     ? D3DERR_DEVICENOTRESET
@@ -215,8 +215,8 @@ TEST_F(PresentationExactnessTest, EveryPresentedFrameEqualsTheFrameComposedAndUp
                     continue;
                 }
                 ++presents;
-                ASSERT_EQ(fake_host::PresentCount(), 2 * presents - 1) << "frame " << frame;
-                const std::vector<uint32_t> screen = fake_host::LastPresentedFrame();
+                ASSERT_EQ(null_host::PresentCount(), 2 * presents - 1) << "frame " << frame;
+                const std::vector<uint32_t> screen = null_host::LastPresentedFrame();
                 const int64_t changed = ChangedArea();
                 // The background is the first sprite of the frame.
                 IDirect3DTexture9* background = g_calls.size() > 2 ? g_calls[2].texture : nullptr;

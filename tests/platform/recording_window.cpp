@@ -3,7 +3,7 @@
 
 #include <stdexcept>
 
-#include "fake_host.h"
+#include "null_host.h"
 
 namespace {
 
@@ -44,11 +44,11 @@ RecordingState& Recording() {
 }
 
 void RecordingWindowTest::SetUp() {
-    fake_host::Reset();
+    null_host::Reset();
     ASSERT_TRUE(RegisterRecordingClassOnce());
     DrainQueue();
     Recording() = RecordingState{};
-    fake_host::SetSleepHook([sleeps = uint32_t{0}](uint32_t) mutable {
+    null_host::SetSleepHook([sleeps = uint32_t{0}](uint32_t) mutable {
         if (++sleeps > kMaxIdleSleeps) throw std::runtime_error("waited for a message that never came");
     });
 }

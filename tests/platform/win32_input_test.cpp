@@ -1,39 +1,39 @@
-// Cursor count, key state and screen metrics, over the fake host.
+// Cursor count, key state and screen metrics, over the null host.
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "fake_host.h"
+#include "null_host.h"
 
 namespace {
 
 class HostBackedTest : public ::testing::Test {
   protected:
-    void SetUp() override { fake_host::Reset(); }
+    void SetUp() override { null_host::Reset(); }
 };
 
 TEST_F(HostBackedTest, ShowCursorCountsAndTellsTheHostOnlyWhenVisibilityChanges) {
     EXPECT_EQ(ShowCursor(FALSE), -1);
-    EXPECT_FALSE(fake_host::CursorVisible());
+    EXPECT_FALSE(null_host::CursorVisible());
     EXPECT_EQ(ShowCursor(FALSE), -2);
     EXPECT_EQ(ShowCursor(TRUE), -1);
-    EXPECT_FALSE(fake_host::CursorVisible());
+    EXPECT_FALSE(null_host::CursorVisible());
     EXPECT_EQ(ShowCursor(TRUE), 0);
-    EXPECT_TRUE(fake_host::CursorVisible());
+    EXPECT_TRUE(null_host::CursorVisible());
 }
 
 TEST_F(HostBackedTest, AsyncKeyStateHasTheHighBitWhileTheKeyIsDown) {
-    fake_host::SetKeyDown('H', true);
+    null_host::SetKeyDown('H', true);
     EXPECT_LT(GetAsyncKeyState('H'), 0);
     EXPECT_EQ(GetAsyncKeyState('H') & 0x8000, 0x8000);
     EXPECT_EQ(GetAsyncKeyState('L'), 0);
-    fake_host::SetKeyDown('H', false);
+    null_host::SetKeyDown('H', false);
     EXPECT_EQ(GetAsyncKeyState('H'), 0);
     EXPECT_EQ(GetAsyncKeyState(-1), 0);
     EXPECT_EQ(GetAsyncKeyState(0x1000), 0);
 }
 
 TEST_F(HostBackedTest, ScreenMetricsComeFromTheHost) {
-    fake_host::SetScreenSize(1920, 1080);
+    null_host::SetScreenSize(1920, 1080);
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920);
     EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 1080);
     EXPECT_NE(LoadCursor(nullptr, IDC_ARROW), nullptr);

@@ -1,6 +1,6 @@
 // The message queue: order, PM_NOREMOVE, WM_PAINT synthesis, WM_QUIT,
 // waiting, and host events turned into messages.
-#include "fake_host.h"
+#include "null_host.h"
 #include "recording_window.h"
 
 namespace {
@@ -72,22 +72,22 @@ TEST_F(MessageQueueTest, QuitMakesGetMessageReturnZeroAfterThePostedMessages) {
 TEST_F(MessageQueueTest, GetMessageSleepsOneMillisecondAtATimeUntilSomethingArrives) {
     HWND window = Create(WS_POPUP);
     int sleeps = 0;
-    fake_host::SetSleepHook([&](uint32_t slept) {
+    null_host::SetSleepHook([&](uint32_t slept) {
         EXPECT_EQ(slept, 1u);
         if (++sleeps == 3) PostMessage(window, WM_KEYDOWN, 'L', 1);
     });
-    const uint32_t before = fake_host::Clock();
+    const uint32_t before = null_host::Clock();
     MSG msg;
     ASSERT_TRUE(GetMessage(&msg, nullptr, 0, 0));
     EXPECT_EQ(msg.wParam, static_cast<WPARAM>('L'));
-    EXPECT_EQ(fake_host::Clock() - before, 3u);
+    EXPECT_EQ(null_host::Clock() - before, 3u);
 }
 
 TEST_F(MessageQueueTest, HostEventsBecomeMessagesForTheGameWindow) {
     HWND window = Create(WS_POPUP);
-    fake_host::PushEvent({HostEventKind::KeyDown, VK_ESCAPE});
-    fake_host::PushEvent({HostEventKind::KeyUp, 'X'});
-    fake_host::PushEvent({HostEventKind::CloseRequest, 0});
+    null_host::PushEvent({HostEventKind::KeyDown, VK_ESCAPE});
+    null_host::PushEvent({HostEventKind::KeyUp, 'X'});
+    null_host::PushEvent({HostEventKind::CloseRequest, 0});
     struct Expected {
         UINT message;
         WPARAM wParam;
@@ -110,7 +110,7 @@ TEST_F(MessageQueueTest, HostEventsBecomeMessagesForTheGameWindow) {
 
 TEST_F(MessageQueueTest, HostCloseRequestEndsInDestroyThroughTheDefaultProcedure) {
     Create(WS_POPUP);
-    fake_host::PushEvent({HostEventKind::CloseRequest, 0});
+    null_host::PushEvent({HostEventKind::CloseRequest, 0});
     MSG msg;
     ASSERT_TRUE(GetMessage(&msg, nullptr, 0, 0));
     DispatchMessage(&msg);
@@ -118,7 +118,7 @@ TEST_F(MessageQueueTest, HostCloseRequestEndsInDestroyThroughTheDefaultProcedure
 }
 
 TEST_F(MessageQueueTest, HostEventsWithNoWindowAreDropped) {
-    fake_host::PushEvent({HostEventKind::KeyDown, 'A'});
+    null_host::PushEvent({HostEventKind::KeyDown, 'A'});
     MSG msg;
     EXPECT_FALSE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
     Create(WS_POPUP);

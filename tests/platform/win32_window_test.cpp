@@ -1,5 +1,5 @@
 // Window classes, window creation and destruction, showing and painting.
-#include "fake_host.h"
+#include "null_host.h"
 #include "recording_window.h"
 
 namespace {
@@ -41,7 +41,7 @@ TEST_F(WindowTest, CreationSendsCreateBeforeReturningAndPlacesTheHostWindow) {
     ASSERT_EQ(Recording().received.size(), 1u);
     EXPECT_EQ(Recording().received[0].message, static_cast<UINT>(WM_CREATE));
     EXPECT_EQ(Recording().received[0].window, window);
-    const fake_host::WindowPlacement placed = fake_host::LastWindow();
+    const null_host::WindowPlacement placed = null_host::LastWindow();
     EXPECT_EQ(placed.x, 256);
     EXPECT_EQ(placed.y, 144);
     EXPECT_EQ(placed.width, 512);
@@ -62,10 +62,10 @@ TEST_F(WindowTest, RefusedCreateDestroysTheWindowAndGivesNull) {
 }
 
 TEST_F(WindowTest, WithoutADisplayTheWindowStillTakesMessages) {
-    fake_host::SetDisplayAvailable(false);
+    null_host::SetDisplayAvailable(false);
     HWND window = Create();
     ASSERT_NE(window, nullptr);
-    EXPECT_FALSE(fake_host::WindowCreated());
+    EXPECT_FALSE(null_host::WindowCreated());
     EXPECT_TRUE(PostMessage(window, WM_KEYDOWN, VK_ESCAPE, 1));
     MSG msg;
     ASSERT_TRUE(GetMessage(&msg, nullptr, 0, 0));

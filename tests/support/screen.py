@@ -20,6 +20,9 @@ import sys
 import tempfile
 import time
 
+# The Wine environment is wine_env.py's; these two are used through here too.
+from wine_env import end_session as end_wine_session, wine_env  # noqa: F401
+
 REPO = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 SCREEN_W, SCREEN_H = 640, 480
 BLACK = (0, 0, 0)
@@ -452,29 +455,6 @@ class Game(Program):
 
     def stderr(self):
         return self.output()
-
-
-@functools.lru_cache(maxsize=None)
-def _wine_env_lines():
-    with open(os.path.join(REPO, "scripts", "wine", "wine-env.sh")) as f:
-        found = re.findall(r"^export (\w+)=\"?([^\"\n]*)\"?$", f.read(), re.M)
-    if not any(name == "WINEPREFIX" for name, _ in found):
-        raise ValueError("scripts/wine/wine-env.sh sets no WINEPREFIX")
-    return tuple(found)
-
-
-def wine_env(prefix):
-    """The environment every Wine run of the tests uses, as
-    scripts/wine/wine-env.sh sets it, on the given prefix (made by
-    scripts/wine/prepare-prefix.sh)."""
-    return {name: value.replace("$WINE_TEST_PREFIX", prefix) for name, value in _wine_env_lines()}
-
-
-def end_wine_session(prefix):
-    """Ends every Wine process of the prefix and waits for them."""
-    env = {**os.environ, **wine_env(prefix)}
-    subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
-    subprocess.run(["wineserver", "-w"], env=env, stderr=subprocess.DEVNULL)
 
 
 def null_audio_home(directory):

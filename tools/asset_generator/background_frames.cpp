@@ -23,20 +23,20 @@ uint8_t FillIndex(RowFill fill, BackgroundFrame frame, int x) {
 }  // namespace
 
 Bytes MakeBackgroundDib(BackgroundFrame frame) {
-    DibSpec spec;
-    spec.width = kBackgroundWidth;
-    spec.height = kBackgroundHeight;
-    spec.bitsPerPixel = kBitsPerPixel;
-    spec.palette.assign(kPaletteSize, 0);  // black
+    BitmapLayout layout;
+    layout.width = kBackgroundWidth;
+    layout.height = kBackgroundHeight;
+    layout.bitsPerPixel = kBitsPerPixel;
+    layout.palette.assign(kPaletteSize, 0);  // black
     for (int i = 0; i < kBackgroundColourCount; ++i) {
         const PaletteColour& c = kBackgroundColours[i];
-        spec.palette[i] = uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b;
+        layout.palette[i] = uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b;
     }
-    spec.pixels.assign(static_cast<size_t>(kBackgroundWidth) * kBackgroundHeight, kIndexBlack);
+    layout.pixels.assign(static_cast<size_t>(kBackgroundWidth) * kBackgroundHeight, kIndexBlack);
     for (const BackgroundBand& band : kBackgroundBands) {
         for (int y = band.firstRow; y <= band.lastRow; ++y) {
-            for (int x = 0; x < kBackgroundWidth; ++x) spec.pixels[y * kBackgroundWidth + x] = FillIndex(band.fill, frame, x);
+            for (int x = 0; x < kBackgroundWidth; ++x) layout.pixels[y * kBackgroundWidth + x] = FillIndex(band.fill, frame, x);
         }
     }
-    return EncodeDib(spec);
+    return EncodeDib(layout);
 }

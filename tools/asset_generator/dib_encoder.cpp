@@ -12,45 +12,45 @@ constexpr int kTrueColourBits = 24;
 constexpr int kBitsPerByte = 8;
 constexpr uint16_t kBmpSignature = 0x4D42;  // "BM"
 
-void PackRow(const DibSpec& spec, const uint32_t* pixels, uint8_t* row) {
-    for (int x = 0; x < spec.width; ++x) {
+void PackRow(const BitmapLayout& layout, const uint32_t* pixels, uint8_t* row) {
+    for (int x = 0; x < layout.width; ++x) {
         const uint32_t value = pixels[x];
-        if (spec.bitsPerPixel == kTrueColourBits) {
+        if (layout.bitsPerPixel == kTrueColourBits) {
             row[3 * x] = static_cast<uint8_t>(value);
             row[3 * x + 1] = static_cast<uint8_t>(value >> 8);
             row[3 * x + 2] = static_cast<uint8_t>(value >> 16);
         } else {
             // Indices fill each byte from its high bits.
-            const int bit = x * spec.bitsPerPixel;
+            const int bit = x * layout.bitsPerPixel;
             row[bit / kBitsPerByte] |=
-                static_cast<uint8_t>(value << (kBitsPerByte - spec.bitsPerPixel - bit % kBitsPerByte));
+                static_cast<uint8_t>(value << (kBitsPerByte - layout.bitsPerPixel - bit % kBitsPerByte));
         }
     }
 }
 
 }  // namespace
 
-Bytes EncodeDib(const DibSpec& spec) {
+Bytes EncodeDib(const BitmapLayout& layout) {
     using namespace little_endian;
-    const int rows = std::abs(spec.height);
-    const size_t stride = DibStride(spec.width, spec.bitsPerPixel);
-    if (spec.pixels.size() != static_cast<size_t>(spec.width) * rows)
+    const int rows = std::abs(layout.height);
+    const size_t stride = DibStride(layout.width, layout.bitsPerPixel);
+    if (layout.pixels.size() != static_cast<size_t>(layout.width) * rows)
         throw std::logic_error("pixel count does not match the image size");
 
     Bytes dib;
-    dib.reserve(kDibInfoHeaderSize + spec.palette.size() * kDibPaletteEntrySize + stride * rows);
+    dib.reserve(kDibInfoHeaderSize + layout.palette.size() * kDibPaletteEntrySize + stride * rows);
     Append32(dib, kDibInfoHeaderSize);
-    Append32(dib, static_cast<uint32_t>(spec.width));
-    Append32(dib, static_cast<uint32_t>(spec.height));
+    Append32(dib, static_cast<uint32_t>(layout.width));
+    Append32(dib, static_cast<uint32_t>(layout.height));
     Append16(dib, kPlanes);
-    Append16(dib, static_cast<uint16_t>(spec.bitsPerPixel));
+    Append16(dib, static_cast<uint16_t>(layout.bitsPerPixel));
     Append32(dib, kCompressionRgb);
     Append32(dib, static_cast<uint32_t>(stride * rows));
     Append32(dib, 0);  // horizontal resolution
     Append32(dib, 0);  // vertical resolution
-    Append32(dib, spec.colorsUsed);
+    Append32(dib, layout.colorsUsed);
     Append32(dib, 0);  // important colours
-    for (uint32_t rgb : spec.palette) {
+    for (uint32_t rgb : layout.palette) {
         dib.push_back(static_cast<uint8_t>(rgb));
         dib.push_back(static_cast<uint8_t>(rgb >> 8));
         dib.push_back(static_cast<uint8_t>(rgb >> 16));
@@ -59,8 +59,8 @@ Bytes EncodeDib(const DibSpec& spec) {
     const size_t pixelsAt = dib.size();
     dib.resize(pixelsAt + stride * rows, 0);
     for (int y = 0; y < rows; ++y) {
-        const int stored = spec.height > 0 ? rows - 1 - y : y;
-        PackRow(spec, spec.pixels.data() + static_cast<size_t>(y) * spec.width, dib.data() + pixelsAt + stored * stride);
+        const int stored = layout.height > 0 ? rows - 1 - y : y;
+        PackRow(layout, layout.pixels.data() + static_cast<size_t>(y) * layout.width, dib.data() + pixelsAt + stored * stride);
     }
     return dib;
 }

@@ -7,7 +7,7 @@
 
 #include "little_endian.h"
 
-struct DibSpec {
+struct BitmapLayout {
     int width = 0;
     int height = 0;         // as stored: positive means bottom-up rows
     int bitsPerPixel = 24;  // 1, 4, 8 or 24
@@ -22,7 +22,7 @@ struct DibSpec {
 };
 
 // Info header, colour table and rows, each row padded to four bytes.
-Bytes EncodeDib(const DibSpec& spec);
+Bytes EncodeDib(const BitmapLayout& layout);
 
 // The 14-byte file header in front of a DIB from EncodeDib.
 Bytes EncodeBmpFile(const Bytes& dib);

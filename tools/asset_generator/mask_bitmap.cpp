@@ -15,11 +15,11 @@ constexpr uint32_t kWhite = 0xFFFFFF;
 
 Bytes MakeMaskDib() {
     // Every pixel is palette entry 0, black; entry 1 is white but unused.
-    DibSpec spec;
-    spec.width = kMaskWidth;
-    spec.height = kMaskHeight;
-    spec.bitsPerPixel = kBitsPerPixel;
-    spec.palette = {kBlack, kWhite};
-    spec.pixels.assign(static_cast<size_t>(kMaskWidth) * kMaskHeight, 0);
-    return EncodeDib(spec);
+    BitmapLayout layout;
+    layout.width = kMaskWidth;
+    layout.height = kMaskHeight;
+    layout.bitsPerPixel = kBitsPerPixel;
+    layout.palette = {kBlack, kWhite};
+    layout.pixels.assign(static_cast<size_t>(kMaskWidth) * kMaskHeight, 0);
+    return EncodeDib(layout);
 }

@@ -50,11 +50,11 @@ Bytes MakeSpriteSheetDib(const std::string& artDir) {
         for (int x = 0; x < kSheetWidth; ++x) At(canvas, x, y) = kSpareRowWhite;
     }
 
-    DibSpec spec;
-    spec.width = kSheetWidth;
-    spec.height = kSheetHeight;
-    spec.bitsPerPixel = kBitsPerPixel;
-    spec.pixels.reserve(canvas.size());
-    for (const SheetColour& c : canvas) spec.pixels.push_back(PackedRgb(c));
-    return EncodeDib(spec);
+    BitmapLayout layout;
+    layout.width = kSheetWidth;
+    layout.height = kSheetHeight;
+    layout.bitsPerPixel = kBitsPerPixel;
+    layout.pixels.reserve(canvas.size());
+    for (const SheetColour& c : canvas) layout.pixels.push_back(PackedRgb(c));
+    return EncodeDib(layout);
 }

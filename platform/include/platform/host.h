@@ -1,6 +1,7 @@
 // The machine under the Win32 and Direct3D 9 stand-ins: display, keyboard,
-// clock and sleep. Linked once per program: host_sdl.cpp in the game, the
-// fake host in the tests. Everything here runs on the game's one thread.
+// clock and sleep. Linked once per program: the SDL host (host_sdl.cpp with
+// host_clock.cpp) in the game, the null host (platform/testing) in the tests
+// and benchmarks. Everything here runs on the game's one thread.
 #pragma once
 
 #include <cstdint>
@@ -36,8 +37,8 @@ struct PixelRect {
 };
 
 // Shows one finished back buffer (0x00RRGGBB words, rows top-down, pitch in
-// words) and waits for the vertical retrace where the display has one. Only
-// the `changedCount` rectangles of `changed` differ from the frame shown
+// words) and returns without waiting for a retrace: the frame loop keeps its
+// own schedule. Only the `changedCount` rectangles of `changed` differ from the frame shown
 // before; the host may take everything else as on the screen already (and
 // must show the whole frame whenever its screen lost what it showed).
 // Called by IDirect3DDevice9::Present.

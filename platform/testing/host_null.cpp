@@ -1,9 +1,10 @@
-// Scripted host for tests; see fake_host.h.
-#include "fake_host.h"
+// The null host's display, keys and record of presents; see null_host.h.
+#include "null_host.h"
 
 #include <algorithm>
 #include <deque>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -12,8 +13,9 @@ namespace {
 // of the frames it watches.
 constexpr size_t kChangedRectsReserved = 64;
 
-struct FakeMachine {
-    FakeMachine() { lastChanged.reserve(kChangedRectsReserved); }
+// The program's one thread alone reads and writes it.
+struct NullMachine {
+    NullMachine() { lastChanged.reserve(kChangedRectsReserved); }
 
     bool hasVideo = true;
     bool displayAvailable = true;
@@ -21,8 +23,7 @@ struct FakeMachine {
     int screenWidth = 1024;
     int screenHeight = 768;
     bool keys[256] = {};
-    uint32_t clockMs = 1000;
-    std::function<void(uint32_t)> sleepHook;
+    bool recordsFrames = true;
     std::function<void()> presentHook;
     std::deque<HostEvent> events;
     int presentCount = 0;
@@ -32,26 +33,24 @@ struct FakeMachine {
     std::vector<PixelRect> lastChanged;
     bool cursorVisible = true;
     bool windowCreated = false;
-    fake_host::WindowPlacement window{};
+    null_host::WindowPlacement window{};
 };
 
-FakeMachine& Machine() {
-    static FakeMachine machine;
+NullMachine& Machine() {
+    static NullMachine machine;
     return machine;
 }
 
 }  // namespace
 
-namespace fake_host {
+namespace null_host {
 
-void Reset(uint32_t startMs) {
-    Machine() = FakeMachine{};
-    Machine().clockMs = startMs;
-}
+void ResetMachine() { Machine() = NullMachine{}; }
 
 void SetHasVideo(bool hasVideo) { Machine().hasVideo = hasVideo; }
 void SetDisplayAvailable(bool available) { Machine().displayAvailable = available; }
 void SetFailureReason(const char* reason) { Machine().failureReason = reason; }
+void SetRecordsFrames(bool records) { Machine().recordsFrames = records; }
 void SetScreenSize(int width, int height) {
     Machine().screenWidth = width;
     Machine().screenHeight = height;
@@ -62,10 +61,6 @@ void ReleaseAllKeys() {
     for (bool& key : Machine().keys) key = false;
 }
 
-uint32_t Clock() { return Machine().clockMs; }
-void AdvanceClock(uint32_t ms) { Machine().clockMs += ms; }
-
-void SetSleepHook(std::function<void(uint32_t)> hook) { Machine().sleepHook = std::move(hook); }
 void SetPresentHook(std::function<void()> hook) { Machine().presentHook = std::move(hook); }
 
 void PushEvent(HostEvent event) { Machine().events.push_back(event); }
@@ -83,7 +78,7 @@ bool CursorVisible() { return Machine().cursorVisible; }
 bool WindowCreated() { return Machine().windowCreated; }
 WindowPlacement LastWindow() { return Machine().window; }
 
-}  // namespace fake_host
+}  // namespace null_host
 
 bool HostHasVideo() { return Machine().hasVideo; }
 
@@ -101,10 +96,14 @@ const char* HostFailureReason() { return Machine().failureReason; }
 // uploads only them: a change left out shows as a stale pixel.
 void HostPresent(const uint32_t* pixels, int width, int height, int pitch, const PixelRect* changed,
                  int changedCount) {
-    FakeMachine& m = Machine();
+    NullMachine& m = Machine();
     m.presentCount++;
     m.presentWidth = width;
     m.presentHeight = height;
+    if (!m.recordsFrames) {
+        if (m.presentHook) m.presentHook();
+        return;
+    }
     m.lastFrame.resize(static_cast<size_t>(width) * height);
     m.lastChanged.assign(changed, changed + changedCount);
     for (const PixelRect& rect : m.lastChanged) {
@@ -118,7 +117,7 @@ void HostPresent(const uint32_t* pixels, int width, int height, int pitch, const
 }
 
 bool HostPollEvent(HostEvent* event) {
-    FakeMachine& m = Machine();
+    NullMachine& m = Machine();
     if (m.events.empty()) return false;
     *event = m.events.front();
     m.events.pop_front();
@@ -126,13 +125,6 @@ bool HostPollEvent(HostEvent* event) {
 }
 
 bool HostIsKeyDown(int virtualKey) { return Machine().keys[virtualKey & 0xFF]; }
-
-uint32_t HostMilliseconds() { return Machine().clockMs; }
-
-void HostSleep(uint32_t milliseconds) {
-    Machine().clockMs += milliseconds;
-    if (Machine().sleepHook) Machine().sleepHook(milliseconds);
-}
 
 void HostScreenSize(int* width, int* height) {
     *width = Machine().screenWidth;
