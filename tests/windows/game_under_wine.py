@@ -20,7 +20,7 @@ import tempfile
 
 from wine_game import (BAND_ROWS, BAND_Y, BLACK, DEEP_BLUE, FUZZ, PLAYFIELD_WIDTH, PLAYFIELD_X, escape_exits_zero,
                        frame_shown, left_strip_black, player_box, wait_for)
-from screen import null_audio_home, running_under_wine  # noqa: E402  (on the path wine_game set)
+from screen import null_audio_home, running_under_wine, wine_env  # noqa: E402  (on the path wine_game set)
 from sound_server import SoundServer  # noqa: E402
 
 SOUND_START_SECONDS = 60
@@ -80,13 +80,14 @@ def main(exe, prefix, case, audio, tone=None):
     os.mkdir(run_dir)
     make_music(case, run_dir, tone)
     home = os.path.join(work, "home")
-    extra_env = {}
+    # As on a fresh Windows: no DirectX runtime's D3DX to fall back on.
+    extra_env = {"WINEDLLOVERRIDES": wine_env(prefix)["WINEDLLOVERRIDES"] + ";d3dx9_43=d"}
     server = None
     if audio == "null":
-        extra_env = {"HOME": null_audio_home(home)}
+        extra_env["HOME"] = null_audio_home(home)
     elif audio == "lost":
         server = SoundServer(os.path.join(work, "sound-server"))
-        extra_env = {"HOME": null_audio_home(home), "PULSE_SERVER": server.address}
+        extra_env.update(HOME=null_audio_home(home), PULSE_SERVER=server.address)
     try:
         with running_under_wine(exe, prefix, workdir=run_dir, extra_env=extra_env) as game:
             check_first_frame(wait_for(game, frame_shown, "first frame"))
