@@ -12,11 +12,20 @@
 // engine's objects may be used from any thread. Everything is made at open
 // (or, after the device went away, at the reopen); nothing is allocated
 // while sound plays.
+//
+// The refill thread is registered with the multimedia class scheduler (the
+// "Pro Audio" task), which on Windows keeps audio threads on time when the
+// machine is loaded; its functions are looked up at run time in avrt.dll, so
+// a system without them, or one that refuses, leaves the thread at its own
+// time-critical priority and the sound playing. As the process exits, the
+// thread is stopped, hands the registration back and stops the stream.
 #include "output.h"
 
 #include <windows.h>
 #include <audioclient.h>
 #include <mmdeviceapi.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -38,6 +47,13 @@ constexpr DWORD kRefillSafetyWakeMs = 20;
 // restarted), the default device is tried again this often, at the same
 // format.
 constexpr DWORD kReopenEveryMs = 500;
+// How long the process's exit waits for the refill thread to stop; it wakes
+// at once on the stop event unless the engine is stuck in a call.
+constexpr DWORD kStopWaitMs = 100;
+constexpr wchar_t kSchedulerDll[] = L"\\avrt.dll";
+constexpr wchar_t kSchedulerTask[] = L"Pro Audio";
+using RegisterThread = HANDLE(WINAPI*)(LPCWSTR task, LPDWORD taskIndex);
+using RevertThread = BOOL(WINAPI*)(HANDLE registration);
 
 // Written by OutputOpen before the refill thread starts; from then on used
 // only by that thread.
@@ -48,6 +64,8 @@ struct EngineOutput {
     kit::OutputPull pull = nullptr;
     kit::OutputFormat format{0, 0};  // what the mixer was started at; a reopen keeps it
     UINT32 queuedFrames = 0;         // kept in the buffer after each refill
+    HANDLE stop = nullptr;           // manual-reset; set as the process exits
+    HANDLE thread = nullptr;
 };
 EngineOutput g_engine;
 
@@ -145,19 +163,58 @@ void RefillQueue() {
     if (FAILED(g_engine.render->ReleaseBuffer(frames, 0))) ReleaseStream();
 }
 
-// The refill thread, for the rest of the process. Its first pull waits for
-// the kit's lock, which KitInit holds until the mixer is ready.
+// The scheduler's registration of the calling thread, with what hands it
+// back; a null registration when there is no scheduler or it refuses. The
+// library stays loaded for the process.
+struct SchedulerRegistration {
+    HANDLE registration = nullptr;
+    RevertThread revert = nullptr;
+};
+
+SchedulerRegistration RegisterWithScheduler() {
+    SchedulerRegistration made;
+    wchar_t path[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(path, MAX_PATH);
+    if (length == 0 || length + sizeof(kSchedulerDll) / sizeof(wchar_t) > MAX_PATH) return made;
+    lstrcpyW(path + length, kSchedulerDll);
+    HMODULE scheduler = LoadLibraryW(path);
+    if (!scheduler) return made;
+    const auto registerThread =
+        reinterpret_cast<RegisterThread>(reinterpret_cast<void*>(GetProcAddress(scheduler, "AvSetMmThreadCharacteristicsW")));
+    const auto revert =
+        reinterpret_cast<RevertThread>(reinterpret_cast<void*>(GetProcAddress(scheduler, "AvRevertMmThreadCharacteristics")));
+    if (!registerThread || !revert) return made;
+    DWORD taskIndex = 0;
+    made.registration = registerThread(kSchedulerTask, &taskIndex);
+    if (made.registration) made.revert = revert;
+    return made;
+}
+
+// The refill thread, until the process exits. Its first pull waits for the
+// kit's lock, which KitInit holds until the mixer is ready.
 DWORD WINAPI RefillLoop(LPVOID) {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    const SchedulerRegistration scheduled = RegisterWithScheduler();
+    const HANDLE wakeOn[] = {g_engine.periodDone, g_engine.stop};
     for (;;) {
         if (g_engine.client) {
-            WaitForSingleObject(g_engine.periodDone, kRefillSafetyWakeMs);
+            if (WaitForMultipleObjects(2, wakeOn, FALSE, kRefillSafetyWakeMs) == WAIT_OBJECT_0 + 1) break;
             RefillQueue();
         } else {
-            Sleep(kReopenEveryMs);
+            if (WaitForSingleObject(g_engine.stop, kReopenEveryMs) == WAIT_OBJECT_0) break;
             if (!StartStream(g_engine.format, kConvertToEngineFormat)) StartStream(g_engine.format, 0);
         }
     }
+    if (scheduled.registration) scheduled.revert(scheduled.registration);
+    if (g_engine.client) g_engine.client->Stop();
+    ReleaseStream();
+    return 0;
+}
+
+// Run by the process's exit (after the program's main has returned).
+void StopRefillThread() {
+    SetEvent(g_engine.stop);
+    WaitForSingleObject(g_engine.thread, kStopWaitMs);
 }
 
 }  // namespace
@@ -167,7 +224,8 @@ DWORD WINAPI RefillLoop(LPVOID) {
 // failing that, the engine's own rate and channels.
 bool kit::OutputOpen(const OutputFormat& wanted, OutputFormat* granted, OutputPull pull) {
     if (!g_engine.periodDone) g_engine.periodDone = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    if (!g_engine.periodDone || g_engine.client) return false;
+    if (!g_engine.stop) g_engine.stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (!g_engine.periodDone || !g_engine.stop || g_engine.client || g_engine.thread) return false;
     OutputFormat engineFormat{0, 0};
     if (!StartStream(wanted, kConvertToEngineFormat) &&
         !(EngineFormat(&engineFormat) && StartStream(engineFormat, 0)))
@@ -181,7 +239,8 @@ bool kit::OutputOpen(const OutputFormat& wanted, OutputFormat* granted, OutputPu
     }
     // A refill late by more than a period is heard as a gap.
     SetThreadPriority(thread, THREAD_PRIORITY_TIME_CRITICAL);
-    CloseHandle(thread);
+    g_engine.thread = thread;
+    std::atexit(StopRefillThread);
     *granted = g_engine.format;
     return true;
 }
