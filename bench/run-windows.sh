@@ -15,7 +15,7 @@ build="$(realpath -m "${1:-$repo/build-measure-win}")"
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-i686.cmake" >/dev/null
 cmake --build "$build" --target frame_pacing_windows frame_pacing_windows_default_period bare_present_loop \
-  landing_latency_windows timer_granularity >/dev/null
+  frame_pacing_windows_d3dx_reference sprite-demo landing_latency_windows timer_granularity >/dev/null
 
 data="$build/bench-data"
 mkdir -p "$data"

@@ -31,11 +31,13 @@ RANDOM_MUSIC_LINES = 30000
 
 
 def check_first_frame(picture):
-    # The side mask strips. The top and bottom strips are not black under
-    # Wine: its D3DX misreads the 1-bit mask bitmap beyond its first 64
-    # columns. So the right strip is checked between them only.
+    # The mask strips. The top and bottom ones are black on our D3DX, which
+    # the executable runs on (Wine's own D3DX reads the 1-bit mask bitmap
+    # as white beyond its first 64 columns).
     assert left_strip_black(picture), "left strip x 0..62 not black"
     assert picture.region_is(BLACK, 576, 17, 639, 463, FUZZ), "right strip x 576..638, y 17..462 not black"
+    assert picture.region_is(BLACK, 0, 0, 640, 15, FUZZ), "top strip rows 0..14 not black"
+    assert picture.region_is(BLACK, 0, 465, 640, 480, FUZZ), "bottom strip rows 465..479 not black"
     # Above the background (screen y 16..31) and its black sky.
     assert picture.region_is(BLACK, 64, 17, 576, 31, FUZZ), "play field rows 17..30 not black"
     assert picture.region_is(BLACK, 64, 34, 576, 218, FUZZ), "sky rows 34..217 not black"
