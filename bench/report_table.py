@@ -623,8 +623,49 @@ def silences_heard(path):
     return (last - first) / RECORD_RATE, silences
 
 
+QUIT_RUNS = 3
+QUIT_SETTLE_SECONDS = 3
+QUIT_DEADLINE_SECONDS = 20
+
+
+def escape_to_gone_seconds(session, game, cwd):
+    """Starts the game, presses Escape once its window is shown and has run
+    a while, and returns the seconds from the key to the process gone."""
+    proc = subprocess.Popen(["wine", game], cwd=cwd, env=session.env, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    deadline = time.monotonic() + QUIT_DEADLINE_SECONDS
+    # Wine names the class of a program's windows after its executable.
+    shown = ["xdotool", "search", "--onlyvisible", "--class", os.path.basename(game)]
+    while subprocess.run(shown, env=session.env, capture_output=True).returncode != 0:
+        if time.monotonic() > deadline or proc.poll() is not None:
+            proc.kill()
+            raise RuntimeError(f"{game} showed no window")
+        time.sleep(WINE_POLL_SECONDS)
+    time.sleep(QUIT_SETTLE_SECONDS)
+    pressed = time.monotonic()
+    subprocess.run(["xdotool", "key", "Escape"], env=session.env, check=True)
+    proc.wait(timeout=QUIT_DEADLINE_SECONDS)
+    return time.monotonic() - pressed
+
+
+def bare_loop_exit_seconds(session, bare_loop, cwd):
+    """The bare loop's own end: from its last line (written as its loop
+    ends, before it releases the device and returns) to the process gone."""
+    proc = subprocess.Popen(["wine", bare_loop, "2", "clear"], cwd=cwd, env=session.env, stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL, text=True)
+    line = proc.stdout.readline()
+    said = time.monotonic()
+    proc.wait(timeout=QUIT_DEADLINE_SECONDS)
+    if not line.startswith("frames"):
+        raise RuntimeError(f"bare loop said {line!r}")
+    return time.monotonic() - said
+
+
 def windows_main(build, data):
     pacing_tool = os.path.join(build, "tools", "frame_pacing_windows", "frame_pacing_windows.exe")
+    reference_pacing_tool = os.path.join(build, "tools", "frame_pacing_windows",
+                                         "frame_pacing_windows_d3dx_reference.exe")
+    game = os.path.join(build, "sprite-demo.exe")
     timer_tool = os.path.join(build, "bench", "windows", "timer_granularity.exe")
     default_period_tool = os.path.join(build, "tools", "frame_pacing_windows",
                                        "frame_pacing_windows_default_period.exe")
@@ -672,9 +713,19 @@ def windows_main(build, data):
                     f"the game's frame alone on the bare loop {floors['frame'][0]:.1%}; Wine's own processes "
                     f"{game_helpers:.1%} (bare {floors['clear'][1]:.1%}); peak resident {game_rss / 1024:.1f} MB")
                 if desktop is None:
+                    quits = [escape_to_gone_seconds(session, game, work) for _ in range(QUIT_RUNS)]
+                    bare_exits = [bare_loop_exit_seconds(session, bare_loop, work) for _ in range(QUIT_RUNS)]
+                    row(f"Wine {label}: Escape to the process gone (s)", statistics.median(quits),
+                        max(0.3, statistics.median(bare_exits)), 1,
+                        f"median of {QUIT_RUNS} ({min(quits):.2f}-{max(quits):.2f}); the bare loop's own end "
+                        f"{statistics.median(bare_exits):.2f} s")
+                for d3dx, tool in (("our D3DX", pacing_tool), ("the DirectX runtime's D3DX (reference)",
+                                                               reference_pacing_tool)):
+                    if desktop is not None:
+                        break
                     startups, loads, steps = [], [], []
                     for _ in range(WINE_STARTUP_RUNS):
-                        out, launched, _, _, _ = run_wine_program(session, [pacing_tool, "1.5", wine_path(stamps)],
+                        out, launched, _, _, _ = run_wine_program(session, [tool, "1.5", wine_path(stamps)],
                                                                   work)
                         frames, _ = read_wine_frames(stamps)
                         report = report_values(out)
@@ -687,7 +738,7 @@ def windows_main(build, data):
                     step_ms = {name: statistics.median(r[f"startup_{name}_ms"] for r in steps) for name in step_names}
                     textures = sorted(k for k in steps[0] if k.startswith("texture_"))
                     texture_ms = {k: statistics.median(r[k] for r in steps) for k in textures}
-                    row(f"Wine {label}: start-up to first rendered frame, no music (ms)", median, 300, 1,
+                    row(f"Wine {label}, {d3dx}: start-up to first rendered frame, no music (ms)", median, 300, 1,
                         f"median of {WINE_STARTUP_RUNS} ({min(startups):.0f}-{max(startups):.0f}), Wine already "
                         f"running; main at {statistics.median(loads):.0f}, then from main: "
                         + ", ".join(f"{name} {step_ms[name]:.0f}" for name in step_names)

@@ -14,7 +14,7 @@ repo="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(realpath -m "${1:-$repo/build-measure-win}")"
 (cd "$repo" && cmake --preset windows -B "$build" >/dev/null)
 cmake --build "$build" --target frame_pacing_windows frame_pacing_windows_default_period bare_present_loop \
-  landing_latency_windows timer_granularity bench_windows_fixtures >/dev/null
+  frame_pacing_windows_d3dx_reference sprite-demo landing_latency_windows timer_granularity bench_windows_fixtures >/dev/null
 
 # The music fixtures (bench/windows/CMakeLists.txt) are made there too.
 data="$build/bench-data"

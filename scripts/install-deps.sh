@@ -16,7 +16,7 @@ test_packages=(
   lame sox mpg123
   libsdl2-tests
   g++-mingw-w64-i686 mingw-w64-i686-dev
-  lintian unzip
+  lintian unzip icoutils
 )
 wine_packages=(wine wine32:i386 libwine:i386 libgl1-mesa-dri:i386)
 

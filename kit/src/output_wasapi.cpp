@@ -12,14 +12,24 @@
 // engine's objects may be used from any thread. Everything is made at open
 // (or, after the device went away, at the reopen); nothing is allocated
 // while sound plays.
+//
+// The refill thread is registered with the multimedia class scheduler (the
+// "Pro Audio" task), which on Windows keeps audio threads on time when the
+// machine is loaded; its functions are looked up at run time in avrt.dll, so
+// a system without them, or one that refuses, leaves the thread at its own
+// time-critical priority and the sound playing. As the process exits, the
+// thread is stopped, hands the registration back and stops the stream.
 #include "output.h"
 
 #include <windows.h>
 #include <audioclient.h>
 #include <mmdeviceapi.h>
 
+#include <cstdlib>
+
 // Written by OutputOpen before the refill thread starts; from then on used
-// only by that thread.
+// only by that thread (the stop event and the thread's handle also by the
+// process's exit).
 struct kit::OutputState {
     IAudioClient* client = nullptr;  // null while there is no device
     IAudioRenderClient* render = nullptr;
@@ -27,6 +37,8 @@ struct kit::OutputState {
     OutputPull pull = nullptr;
     OutputFormat format{0, 0};  // what the mixer was started at; a reopen keeps it
     UINT32 queuedFrames = 0;    // kept in the buffer after each refill
+    HANDLE stop = nullptr;      // manual-reset; set as the process exits
+    HANDLE thread = nullptr;
 };
 
 namespace {
@@ -49,6 +61,17 @@ constexpr DWORD kRefillSafetyWakeMs = 20;
 // restarted), the default device is tried again this often, at the same
 // format.
 constexpr DWORD kReopenEveryMs = 500;
+// How long the process's exit waits for the refill thread to stop; it wakes
+// at once on the stop event unless the engine is stuck in a call.
+constexpr DWORD kStopWaitMs = 100;
+constexpr wchar_t kSchedulerDll[] = L"\\avrt.dll";
+constexpr wchar_t kSchedulerTask[] = L"Pro Audio";
+using RegisterThread = HANDLE(WINAPI*)(LPCWSTR task, LPDWORD taskIndex);
+using RevertThread = BOOL(WINAPI*)(HANDLE registration);
+
+// The output the process's exit stops: std::atexit hands its function no
+// argument. The state itself is KitState's.
+kit::OutputState* g_stoppedAtExit = nullptr;
 
 void ReleaseStream(kit::OutputState& engine) {
     if (engine.render) engine.render->Release();
@@ -144,20 +167,59 @@ void RefillQueue(kit::OutputState& engine) {
     if (FAILED(engine.render->ReleaseBuffer(frames, 0))) ReleaseStream(engine);
 }
 
-// The refill thread, for the rest of the process. Its first pull waits for
-// the kit's lock, which KitInit holds until the mixer is ready.
+// The scheduler's registration of the calling thread, with what hands it
+// back; a null registration when there is no scheduler or it refuses. The
+// library stays loaded for the process.
+struct SchedulerRegistration {
+    HANDLE registration = nullptr;
+    RevertThread revert = nullptr;
+};
+
+SchedulerRegistration RegisterWithScheduler() {
+    SchedulerRegistration made;
+    wchar_t path[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(path, MAX_PATH);
+    if (length == 0 || length + sizeof(kSchedulerDll) / sizeof(wchar_t) > MAX_PATH) return made;
+    lstrcpyW(path + length, kSchedulerDll);
+    HMODULE scheduler = LoadLibraryW(path);
+    if (!scheduler) return made;
+    const auto registerThread =
+        reinterpret_cast<RegisterThread>(reinterpret_cast<void*>(GetProcAddress(scheduler, "AvSetMmThreadCharacteristicsW")));
+    const auto revert =
+        reinterpret_cast<RevertThread>(reinterpret_cast<void*>(GetProcAddress(scheduler, "AvRevertMmThreadCharacteristics")));
+    if (!registerThread || !revert) return made;
+    DWORD taskIndex = 0;
+    made.registration = registerThread(kSchedulerTask, &taskIndex);
+    if (made.registration) made.revert = revert;
+    return made;
+}
+
+// The refill thread, until the process exits. Its first pull waits for the
+// kit's lock, which KitInit holds until the mixer is ready.
 DWORD WINAPI RefillLoop(LPVOID output) {
     kit::OutputState& engine = *static_cast<kit::OutputState*>(output);
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    const SchedulerRegistration scheduled = RegisterWithScheduler();
+    const HANDLE wakeOn[] = {engine.periodDone, engine.stop};
     for (;;) {
         if (engine.client) {
-            WaitForSingleObject(engine.periodDone, kRefillSafetyWakeMs);
+            if (WaitForMultipleObjects(2, wakeOn, FALSE, kRefillSafetyWakeMs) == WAIT_OBJECT_0 + 1) break;
             RefillQueue(engine);
         } else {
-            Sleep(kReopenEveryMs);
+            if (WaitForSingleObject(engine.stop, kReopenEveryMs) == WAIT_OBJECT_0) break;
             if (!StartStream(engine, engine.format, kConvertToEngineFormat)) StartStream(engine, engine.format, 0);
         }
     }
+    if (scheduled.registration) scheduled.revert(scheduled.registration);
+    if (engine.client) engine.client->Stop();
+    ReleaseStream(engine);
+    return 0;
+}
+
+// Run by the process's exit (after the program's main has returned).
+void StopRefillThread() {
+    SetEvent(g_stoppedAtExit->stop);
+    WaitForSingleObject(g_stoppedAtExit->thread, kStopWaitMs);
 }
 
 }  // namespace
@@ -167,13 +229,16 @@ DWORD WINAPI RefillLoop(LPVOID output) {
 // failing that, the engine's own rate and channels.
 kit::OutputState* kit::OutputOpen(const OutputFormat& wanted, OutputFormat* granted, OutputPull pull) {
     // Made once per process (KitInit opens the output once) and never freed:
-    // the refill thread runs until the process ends.
+    // the refill thread runs until the process exits.
     auto* engine = new OutputState;
     engine->periodDone = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    engine->stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     OutputFormat engineFormat{0, 0};
-    if (!engine->periodDone || (!StartStream(*engine, wanted, kConvertToEngineFormat) &&
-                                !(EngineFormat(&engineFormat) && StartStream(*engine, engineFormat, 0)))) {
+    if (!engine->periodDone || !engine->stop ||
+        (!StartStream(*engine, wanted, kConvertToEngineFormat) &&
+         !(EngineFormat(&engineFormat) && StartStream(*engine, engineFormat, 0)))) {
         if (engine->periodDone) CloseHandle(engine->periodDone);
+        if (engine->stop) CloseHandle(engine->stop);
         delete engine;
         return nullptr;
     }
@@ -183,12 +248,17 @@ kit::OutputState* kit::OutputOpen(const OutputFormat& wanted, OutputFormat* gran
         engine->client->Stop();
         ReleaseStream(*engine);
         CloseHandle(engine->periodDone);
+        CloseHandle(engine->stop);
         delete engine;
         return nullptr;
     }
     // A refill late by more than a period is heard as a gap.
     SetThreadPriority(thread, THREAD_PRIORITY_TIME_CRITICAL);
-    CloseHandle(thread);
+    engine->thread = thread;
+    if (!g_stoppedAtExit) {
+        g_stoppedAtExit = engine;
+        std::atexit(StopRefillThread);
+    }
     *granted = engine->format;
     return engine;
 }

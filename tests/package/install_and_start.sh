@@ -101,11 +101,10 @@ $expected"
 exe=$work/zip/$folder/sprite-demo.exe
 readme=$work/zip/$folder/README.txt
 
+# Nothing to install beside it: only DLLs every Windows from Vista on has
+# (the game runs below with Wine's D3DX switched off).
 sh "$tests/windows/check_dll_imports.sh" "$MINGW_OBJDUMP" "$exe"
-# A DLL the exe needs that Windows does not ship is one the players' text names.
-for dll in $("$MINGW_OBJDUMP" -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z' | grep '^d3dx'); do
-  grep -qiF "$dll" "$readme" || fail "README.txt does not say that the game needs $dll"
-done
+! grep -qi 'd3dx' "$readme" || fail "README.txt still sends players after a D3DX runtime"
 
 python3 "$tests/support/wine_env.py" prepare "$work/wine-prefix"
 sh "$tests/windows/make_tone_mp3.sh" "$work/tone.mp3" 44100 1 100 1 tagged

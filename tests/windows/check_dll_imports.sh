@@ -1,7 +1,7 @@
 #!/bin/sh
-# The Windows executable may import only DLLs that Windows ships, plus the
-# D3DX 9 runtime: no mingw runtime DLL (libstdc++, libgcc, winpthread), no
-# decoder or SDL DLL.
+# The Windows executable may import only DLLs that every Windows from Vista
+# on ships: no D3DX runtime (ours is linked in), no mingw runtime DLL
+# (libstdc++, libgcc, winpthread), no decoder or SDL DLL.
 # Usage: check_dll_imports.sh OBJDUMP EXE
 set -eu
 objdump=$1 exe=$2
@@ -11,7 +11,6 @@ imports=$("$objdump" -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z
 bad=0
 for dll in $imports; do
     case " $system_dlls " in *" $dll "*) continue ;; esac
-    case $dll in d3dx9_[0-9][0-9].dll) continue ;; esac
     echo "FAIL: $exe imports $dll"
     bad=1
 done

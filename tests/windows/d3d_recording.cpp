@@ -1,5 +1,6 @@
-// The recording decorators of Direct3D 9 and D3DX: the replaced entry points,
-// the decorators' logged methods and the log. Each decorator's table is the
+// The recording decorators of Direct3D 9: the replaced entry point, the
+// decorators' logged methods and the log. Those of D3DX are in
+// d3dx_recording.cpp. Each decorator's table is the
 // real table's type with a few entries replaced and the rest forwarded
 // unchanged (com_decorator.h).
 #define CINTERFACE
@@ -15,11 +16,9 @@ namespace {
 
 constexpr int kLogCapacity = 4096;
 constexpr char kDirect3DDll[] = "d3d9.dll";
-constexpr char kD3DXDll[] = "d3dx9_43.dll";
 
 using Direct3DDecorator = Decorator<IDirect3D9, IDirect3D9Vtbl>;
 using DeviceDecorator = Decorator<IDirect3DDevice9, IDirect3DDevice9Vtbl>;
-using SpriteDecorator = Decorator<ID3DXSprite, ID3DXSpriteVtbl>;
 
 struct RecordingState {
     D3DCallRecord* log = nullptr;
@@ -27,12 +26,19 @@ struct RecordingState {
     int notLogged = 0;
     int refuseCreateDevices = 0;
     bool deviceNotResetOnce = false;
+    bool recordCallsMadeByD3DX = false;
+    int insideD3DX = 0;
     PresentObserver presentObserver = nullptr;
 };
 RecordingState g_recording;
 
 D3DCallRecord& Record(D3DCall call, const void* object) {
     static D3DCallRecord overflow;
+    static D3DCallRecord unlogged;
+    if (g_recording.insideD3DX > 0 && !g_recording.recordCallsMadeByD3DX) {
+        unlogged = D3DCallRecord{};
+        return unlogged;
+    }
     if (!g_recording.log) g_recording.log = new D3DCallRecord[kLogCapacity];
     if (g_recording.count == kLogCapacity) {
         ++g_recording.notLogged;
@@ -43,6 +49,7 @@ D3DCallRecord& Record(D3DCall call, const void* object) {
     record = D3DCallRecord{};
     record.call = call;
     record.object = object;
+    record.madeByD3DX = g_recording.insideD3DX > 0;
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
     record.calledTicks = now.QuadPart;
@@ -52,48 +59,6 @@ D3DCallRecord& Record(D3DCall call, const void* object) {
 // Calls through these reach the decorated object with the decorator itself
 // as `self`, so `Inner` finds the real one.
 IDirect3DDevice9* RealDevice(IDirect3DDevice9* device) { return Inner(device); }
-
-// --- The sprite batch ---
-
-HRESULT WINAPI SpriteSetTransform(ID3DXSprite* self, const D3DXMATRIX* transform) {
-    D3DCallRecord& record = Record(D3DCall::SpriteSetTransform, self);
-    if (transform) record.transform = static_cast<const D3DMATRIX&>(*transform);
-    return record.result = ID3DXSprite_SetTransform(Inner(self), transform);
-}
-
-HRESULT WINAPI SpriteBegin(ID3DXSprite* self, DWORD flags) {
-    D3DCallRecord& record = Record(D3DCall::SpriteBegin, self);
-    record.spriteFlags = flags;
-    return record.result = ID3DXSprite_Begin(Inner(self), flags);
-}
-
-HRESULT WINAPI SpriteDraw(ID3DXSprite* self, IDirect3DTexture9* texture, const RECT* source, const D3DXVECTOR3* center,
-                          const D3DXVECTOR3* position, D3DCOLOR color) {
-    D3DCallRecord& record = Record(D3DCall::SpriteDraw, self);
-    record.texture = texture;
-    record.hasSourceRect = source != nullptr;
-    if (source) record.sourceRectValue = *source;
-    record.center = center;
-    record.hasPosition = position != nullptr;
-    if (position) record.position = D3DVECTOR{position->x, position->y, position->z};
-    record.color = color;
-    return record.result = ID3DXSprite_Draw(Inner(self), texture, source, center, position, color);
-}
-
-HRESULT WINAPI SpriteEnd(ID3DXSprite* self) {
-    D3DCallRecord& record = Record(D3DCall::SpriteEnd, self);
-    return record.result = ID3DXSprite_End(Inner(self));
-}
-
-HRESULT WINAPI SpriteOnLostDevice(ID3DXSprite* self) {
-    D3DCallRecord& record = Record(D3DCall::SpriteOnLostDevice, self);
-    return record.result = ID3DXSprite_OnLostDevice(Inner(self));
-}
-
-HRESULT WINAPI SpriteOnResetDevice(ID3DXSprite* self) {
-    D3DCallRecord& record = Record(D3DCall::SpriteOnResetDevice, self);
-    return record.result = ID3DXSprite_OnResetDevice(Inner(self));
-}
 
 // --- The device ---
 
@@ -170,6 +135,83 @@ ULONG WINAPI DeviceRelease(IDirect3DDevice9* self) {
     return static_cast<ULONG>(record.result);
 }
 
+// Device calls only a D3DX makes: the texture and state block it creates, the
+// stage and shader states of its batch, and its draws.
+HRESULT WINAPI DeviceCreateTexture(IDirect3DDevice9* self, UINT width, UINT height, UINT levels, DWORD usage,
+                                   D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture, HANDLE* shared) {
+    D3DCallRecord& record = Record(D3DCall::CreateDeviceTexture, self);
+    record.width = width;
+    record.height = height;
+    record.mipLevels = levels;
+    record.usage = usage;
+    record.format = format;
+    record.pool = pool;
+    record.result = IDirect3DDevice9_CreateTexture(RealDevice(self), width, height, levels, usage, format, pool,
+                                                   texture, shared);
+    if (SUCCEEDED(record.result) && texture) record.createdObject = *texture;
+    return record.result;
+}
+
+HRESULT WINAPI DeviceCreateStateBlock(IDirect3DDevice9* self, D3DSTATEBLOCKTYPE type, IDirect3DStateBlock9** block) {
+    D3DCallRecord& record = Record(D3DCall::CreateStateBlock, self);
+    record.state = type;
+    return record.result = IDirect3DDevice9_CreateStateBlock(RealDevice(self), type, block);
+}
+
+HRESULT WINAPI DeviceSetTexture(IDirect3DDevice9* self, DWORD stage, IDirect3DBaseTexture9* texture) {
+    D3DCallRecord& record = Record(D3DCall::SetTexture, self);
+    record.sampler = stage;
+    record.texture = texture;
+    return record.result = IDirect3DDevice9_SetTexture(RealDevice(self), stage, texture);
+}
+
+HRESULT WINAPI DeviceSetTextureStageState(IDirect3DDevice9* self, DWORD stage, D3DTEXTURESTAGESTATETYPE state,
+                                          DWORD value) {
+    D3DCallRecord& record = Record(D3DCall::SetTextureStageState, self);
+    record.sampler = stage;
+    record.state = state;
+    record.value = value;
+    return record.result = IDirect3DDevice9_SetTextureStageState(RealDevice(self), stage, state, value);
+}
+
+HRESULT WINAPI DeviceSetFVF(IDirect3DDevice9* self, DWORD format) {
+    D3DCallRecord& record = Record(D3DCall::SetFVF, self);
+    record.value = format;
+    return record.result = IDirect3DDevice9_SetFVF(RealDevice(self), format);
+}
+
+HRESULT WINAPI DeviceSetVertexShader(IDirect3DDevice9* self, IDirect3DVertexShader9* shader) {
+    D3DCallRecord& record = Record(D3DCall::SetVertexShader, self);
+    record.shader = shader;
+    return record.result = IDirect3DDevice9_SetVertexShader(RealDevice(self), shader);
+}
+
+HRESULT WINAPI DeviceSetPixelShader(IDirect3DDevice9* self, IDirect3DPixelShader9* shader) {
+    D3DCallRecord& record = Record(D3DCall::SetPixelShader, self);
+    record.shader = shader;
+    return record.result = IDirect3DDevice9_SetPixelShader(RealDevice(self), shader);
+}
+
+UINT VerticesOf(D3DPRIMITIVETYPE type, UINT primitives) {
+    switch (type) {
+    case D3DPT_TRIANGLELIST: return 3 * primitives;
+    case D3DPT_TRIANGLESTRIP:
+    case D3DPT_TRIANGLEFAN: return primitives + 2;
+    default: return 0;
+    }
+}
+
+HRESULT WINAPI DeviceDrawPrimitiveUP(IDirect3DDevice9* self, D3DPRIMITIVETYPE type, UINT primitives,
+                                     const void* vertices, UINT stride) {
+    D3DCallRecord& record = Record(D3DCall::DrawPrimitiveUP, self);
+    record.primitiveType = type;
+    record.primitiveCount = primitives;
+    record.vertexStride = stride;
+    const size_t bytes = static_cast<size_t>(VerticesOf(type, primitives)) * stride;
+    if (vertices) std::memcpy(record.vertices, vertices, bytes < kRecordedVertexBytes ? bytes : kRecordedVertexBytes);
+    return record.result = IDirect3DDevice9_DrawPrimitiveUP(RealDevice(self), type, primitives, vertices, stride);
+}
+
 // --- The Direct3D object ---
 
 HRESULT WINAPI Direct3DCreateDevice(IDirect3D9* self, UINT adapter, D3DDEVTYPE deviceType, HWND focusWindow,
@@ -202,6 +244,14 @@ HRESULT WINAPI Direct3DCreateDevice(IDirect3D9* self, UINT adapter, D3DDEVTYPE d
     decorator->table.SetSamplerState = DeviceSetSamplerState;
     decorator->table.Present = DevicePresent;
     decorator->table.Release = DeviceRelease;
+    decorator->table.CreateTexture = DeviceCreateTexture;
+    decorator->table.CreateStateBlock = DeviceCreateStateBlock;
+    decorator->table.SetTexture = DeviceSetTexture;
+    decorator->table.SetTextureStageState = DeviceSetTextureStageState;
+    decorator->table.SetFVF = DeviceSetFVF;
+    decorator->table.SetVertexShader = DeviceSetVertexShader;
+    decorator->table.SetPixelShader = DeviceSetPixelShader;
+    decorator->table.DrawPrimitiveUP = DeviceDrawPrimitiveUP;
     *device = reinterpret_cast<IDirect3DDevice9*>(decorator);
     record.createdObject = decorator;
     return record.result;
@@ -225,6 +275,11 @@ void ClearD3DCallLog() {
 void RefuseNextCreateDevices(int count) { g_recording.refuseCreateDevices = count; }
 void ReportDeviceNotResetOnce() { g_recording.deviceNotResetOnce = true; }
 void SetPresentObserver(PresentObserver observer) { g_recording.presentObserver = observer; }
+void RecordCallsMadeByD3DX(bool on) { g_recording.recordCallsMadeByD3DX = on; }
+D3DCallRecord& RecordD3DCall(D3DCall call, const void* object) { return Record(call, object); }
+IDirect3DDevice9* UndecoratedDevice(IDirect3DDevice9* device) { return RealDevice(device); }
+InsideD3DXCall::InsideD3DXCall() { ++g_recording.insideD3DX; }
+InsideD3DXCall::~InsideD3DXCall() { --g_recording.insideD3DX; }
 
 // In place of d3d9.dll's export: called by InitGraphics.
 extern "C" IDirect3D9* WINAPI Direct3DCreate9(UINT sdkVersion) {
@@ -241,70 +296,3 @@ extern "C" IDirect3D9* WINAPI Direct3DCreate9(UINT sdkVersion) {
     return reinterpret_cast<IDirect3D9*>(decorator);
 }
 
-// In place of d3dx9_43.dll's export: called by InitGraphics for each texture.
-extern "C" HRESULT WINAPI D3DXCreateTextureFromResourceExA(IDirect3DDevice9* device, HMODULE module, const char* resource,
-                                                           UINT width, UINT height, UINT mipLevels, DWORD usage,
-                                                           D3DFORMAT format, D3DPOOL pool, DWORD filter, DWORD mipFilter,
-                                                           D3DCOLOR colorKey, D3DXIMAGE_INFO* sourceInfo,
-                                                           PALETTEENTRY* palette, IDirect3DTexture9** texture) {
-    using Create = decltype(&D3DXCreateTextureFromResourceExA);
-    static const Create real = RealImport<Create>(kD3DXDll, "D3DXCreateTextureFromResourceExA");
-    D3DCallRecord& record = Record(D3DCall::CreateTexture, device);
-    record.module = module;
-    if (!IS_INTRESOURCE(resource)) std::strncpy(record.resourceName, resource, sizeof(record.resourceName) - 1);
-    record.width = width;
-    record.height = height;
-    record.mipLevels = mipLevels;
-    record.usage = usage;
-    record.format = format;
-    record.pool = pool;
-    record.filter = filter;
-    record.mipFilter = mipFilter;
-    record.colorKey = colorKey;
-    record.sourceInfo = sourceInfo;
-    record.palette = palette;
-    if (!real) return record.result = E_FAIL;
-    record.result = real(RealDevice(device), module, resource, width, height, mipLevels, usage, format, pool, filter,
-                         mipFilter, colorKey, sourceInfo, palette, texture);
-    if (SUCCEEDED(record.result) && texture && *texture) {
-        D3DSURFACE_DESC level{};
-        IDirect3DTexture9_GetLevelDesc(*texture, 0, &level);
-        record.madeWidth = level.Width;
-        record.madeHeight = level.Height;
-        record.madeFormat = level.Format;
-        record.madePool = level.Pool;
-        record.madeLevels = IDirect3DTexture9_GetLevelCount(*texture);
-        record.createdObject = *texture;
-    }
-    return record.result;
-}
-
-// In place of d3dx9_43.dll's export: called by CreateSpriteBatch.
-extern "C" HRESULT WINAPI D3DXCreateSprite(IDirect3DDevice9* device, ID3DXSprite** sprite) {
-    using Create = decltype(&D3DXCreateSprite);
-    static const Create real = RealImport<Create>(kD3DXDll, "D3DXCreateSprite");
-    D3DCallRecord& record = Record(D3DCall::CreateSprite, device);
-    ID3DXSprite* made = nullptr;
-    record.result = real ? real(RealDevice(device), &made) : E_FAIL;
-    if (FAILED(record.result) || !made) {
-        if (sprite) *sprite = nullptr;
-        return record.result;
-    }
-    SpriteDecorator* decorator = Decorate<ID3DXSprite, ID3DXSpriteVtbl>(made);
-    decorator->table.SetTransform = SpriteSetTransform;
-    decorator->table.Begin = SpriteBegin;
-    decorator->table.Draw = SpriteDraw;
-    decorator->table.End = SpriteEnd;
-    decorator->table.OnLostDevice = SpriteOnLostDevice;
-    decorator->table.OnResetDevice = SpriteOnResetDevice;
-    *sprite = reinterpret_cast<ID3DXSprite*>(decorator);
-    record.createdObject = decorator;
-    return record.result;
-}
-
-// In place of d3dx9_43.dll's export: plain arithmetic, so the real one serves.
-extern "C" D3DXMATRIX* WINAPI D3DXMatrixScaling(D3DXMATRIX* out, float x, float y, float z) {
-    using Scaling = decltype(&D3DXMatrixScaling);
-    static const Scaling real = RealImport<Scaling>(kD3DXDll, "D3DXMatrixScaling");
-    return real(out, x, y, z);
-}

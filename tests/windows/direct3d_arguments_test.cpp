@@ -3,8 +3,11 @@
 // with software vertex processing and the exit when that is refused too,
 // each texture's creation arguments and what D3DX made of them, the sprite
 // batch's transform, the calls and states of a frame in their order, and the
-// reset of a lost device. The game links unchanged; the recording decorators
-// (d3d_recording.cpp) stand in for the import libraries.
+// reset of a lost device; the error codes of wrong D3DX calls. The game links
+// unchanged; the recording decorators (d3d_recording.cpp, d3dx_recording.cpp)
+// stand in for the import libraries. Built over each D3DX: over ours, its own
+// calls into Direct3D 9 are checked too (the textures it creates, the states
+// and draws of its batch, the states it leaves behind, the reset).
 #include "check_harness.h"
 
 #include <windows.h>
@@ -15,6 +18,7 @@
 #include "app/main_window.h"
 #include "assets/sprite_sheet_layout.h"
 #include "d3d_recording.h"
+#include "d3dx_under_test.h"
 #include "graphics/frame_composition.h"
 #include "graphics/graphics_device.h"
 
@@ -341,5 +345,248 @@ CHECK_CASE(LostDeviceIsResetWithItsOwnParameters) {
     const std::vector<D3DCallRecord> presents = Calls(D3DCall::Present);
     REQUIRE(presents.size() == 1u);
     CHECK(SUCCEEDED(presents[0].result));
+    CloseGame();
+}
+
+// --- Our D3DX's own calls into Direct3D 9 ---
+
+bool OwnD3DX() {
+    if (!D3DXUnderTest().handedDecoratedDevice) std::printf("  (not checked on %s)\n", D3DXUnderTest().name);
+    return D3DXUnderTest().handedDecoratedDevice;
+}
+
+std::vector<D3DCallRecord> MadeByD3DX(D3DCall call) {
+    std::vector<D3DCallRecord> found;
+    for (const D3DCallRecord& record : Calls(call))
+        if (record.madeByD3DX) found.push_back(record);
+    return found;
+}
+
+// Each bitmap in a managed texture of one level at the format asked for; at
+// size 0 the bitmap's size rounded up to powers of two, as Windows' D3DX
+// makes it.
+CHECK_CASE(OurTexturesAreManagedPowerOfTwoTexturesOfOneLevel) {
+    if (!OwnD3DX()) return;
+    OpenGameWindow();
+    PumpMessages();
+    ClearD3DCallLog();
+    RecordCallsMadeByD3DX(true);
+    REQUIRE(InitGraphics());
+    RecordCallsMadeByD3DX(false);
+    const std::vector<D3DCallRecord> created = MadeByD3DX(D3DCall::CreateDeviceTexture);
+    const std::vector<D3DCallRecord> asked = Calls(D3DCall::CreateTexture);
+    REQUIRE(created.size() == 4u && asked.size() == 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        const TextureCase& want = kTextureCases[i];
+        CHECK(created[i].width == PowerOfTwoAtLeast(want.bitmapWidth));
+        CHECK(created[i].height == PowerOfTwoAtLeast(want.bitmapHeight));
+        CHECK(created[i].mipLevels == 1 && created[i].usage == 0);
+        CHECK(created[i].format == want.format && created[i].pool == D3DPOOL_MANAGED);
+        CHECK(created[i].createdObject == asked[i].createdObject);
+        CHECK(created[i].calledTicks > asked[i].calledTicks);
+    }
+    CloseGame();
+}
+
+struct SpriteVertex {
+    float x, y, z, rhw;
+    D3DCOLOR diffuse;
+    float u, v;
+};
+constexpr DWORD kSpriteVertexFormat = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+
+// States the game's device holds before a frame, none of them the batch's
+// own: after the frame they must all be back.
+struct RenderStateValue {
+    D3DRENDERSTATETYPE state;
+    DWORD before;
+    DWORD inBatch;  // what the batch draws with
+};
+constexpr RenderStateValue kRenderStates[] = {
+    {D3DRS_ALPHABLENDENABLE, FALSE, TRUE},
+    {D3DRS_SRCBLEND, D3DBLEND_ONE, D3DBLEND_SRCALPHA},
+    {D3DRS_DESTBLEND, D3DBLEND_ZERO, D3DBLEND_INVSRCALPHA},
+    {D3DRS_CULLMODE, D3DCULL_CW, D3DCULL_NONE},
+    {D3DRS_LIGHTING, TRUE, FALSE},
+    {D3DRS_ZENABLE, D3DZB_FALSE, D3DZB_FALSE},
+    {D3DRS_FILLMODE, D3DFILL_WIREFRAME, D3DFILL_SOLID},
+};
+
+// The batch's quads: one draw per run of sprites on one texture (the
+// background, the player, the four mask strips), two triangles a sprite,
+// with the batch's states; each texel's centre on its pixel's centre
+// (Direct3D 9 puts pixel centres on whole coordinates), so point sampling
+// shows the bitmap 1:1. Afterwards the device holds its own states again.
+CHECK_CASE(OurBatchDrawsTexelOnPixelAndPutsTheDevicesStatesBack) {
+    if (!OwnD3DX()) return;
+    OpenGameWindow();
+    REQUIRE(InitGraphics());
+    REQUIRE(CreateSpriteBatch());
+    PumpMessages();
+    for (const RenderStateValue& s : kRenderStates) g_device->SetRenderState(s.state, s.before);
+    g_device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    g_device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+    g_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    g_device->SetFVF(D3DFVF_XYZ);
+    g_device->SetTexture(0, nullptr);
+    g_frameCount = 0;
+    ClearD3DCallLog();
+    RecordCallsMadeByD3DX(true);
+    CHECK(RenderFrame());
+    RecordCallsMadeByD3DX(false);
+
+    for (const RenderStateValue& s : kRenderStates) {
+        bool setInBatch = false;
+        for (const D3DCallRecord& set : MadeByD3DX(D3DCall::SetRenderState))
+            if (set.state == static_cast<DWORD>(s.state) && s.before != s.inBatch) setInBatch |= set.value == s.inBatch;
+        CHECK(setInBatch || s.before == s.inBatch);
+        DWORD after = 0;
+        g_device->GetRenderState(s.state, &after);
+        CHECK(after == s.before);
+    }
+    const std::vector<D3DCallRecord> formats = MadeByD3DX(D3DCall::SetFVF);
+    REQUIRE(formats.size() == 1u);
+    CHECK(formats[0].value == kSpriteVertexFormat);
+    const std::vector<D3DCallRecord> vertexShaders = MadeByD3DX(D3DCall::SetVertexShader);
+    const std::vector<D3DCallRecord> pixelShaders = MadeByD3DX(D3DCall::SetPixelShader);
+    CHECK(vertexShaders.size() == 1u && vertexShaders[0].shader == nullptr);
+    CHECK(pixelShaders.size() == 1u && pixelShaders[0].shader == nullptr);
+
+    // The draws, in order, with the texture set before each.
+    const std::vector<D3DCallRecord> textures = MadeByD3DX(D3DCall::SetTexture);
+    const std::vector<D3DCallRecord> draws = MadeByD3DX(D3DCall::DrawPrimitiveUP);
+    const IDirect3DTexture9* drawn[] = {g_texBack, g_texPlayer, g_texBlack};
+    const UINT triangles[] = {2, 2, 8};
+    REQUIRE(textures.size() == 3u && draws.size() == 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        CHECK(textures[i].sampler == 0 && textures[i].texture == drawn[i]);
+        CHECK(draws[i].primitiveType == D3DPT_TRIANGLELIST && draws[i].primitiveCount == triangles[i]);
+        CHECK(draws[i].vertexStride == sizeof(SpriteVertex));
+        CHECK(textures[i].calledTicks < draws[i].calledTicks);
+    }
+    const std::vector<D3DCallRecord> ends = Calls(D3DCall::SpriteEnd);
+    REQUIRE(ends.size() == 1u);
+    CHECK(draws[0].calledTicks > ends[0].calledTicks);
+
+    // The background, 512 x 480 texels from (0, 0) to the screen at (64, 32):
+    // its corners half a pixel up and left of the pixel grid.
+    D3DSURFACE_DESC level{};
+    g_texBack->GetLevelDesc(0, &level);
+    SpriteVertex quad[6];
+    std::memcpy(quad, draws[0].vertices, sizeof(quad));
+    struct Corner {
+        int vertex;
+        float x, y, u, v;
+    };
+    const Corner kCorners[] = {
+        {0, 63.5f, 31.5f, 0.0f, 0.0f},
+        {1, 575.5f, 31.5f, 512.0f / level.Width, 0.0f},
+        {2, 63.5f, 511.5f, 0.0f, 480.0f / level.Height},
+        {5, 575.5f, 511.5f, 512.0f / level.Width, 480.0f / level.Height},
+    };
+    for (const Corner& c : kCorners) {
+        const SpriteVertex& v = quad[c.vertex];
+        CHECK(v.x == c.x && v.y == c.y && v.u == c.u && v.v == c.v);
+        CHECK(v.z == 0.0f && v.rhw == 1.0f && v.diffuse == kUnmodulated);
+    }
+
+    DWORD magFilter = 0, addressU = 0, colorOp = 0, vertexFormat = 0;
+    g_device->GetSamplerState(0, D3DSAMP_MAGFILTER, &magFilter);
+    g_device->GetSamplerState(0, D3DSAMP_ADDRESSU, &addressU);
+    g_device->GetTextureStageState(0, D3DTSS_COLOROP, &colorOp);
+    g_device->GetFVF(&vertexFormat);
+    IDirect3DBaseTexture9* boundTexture = nullptr;
+    g_device->GetTexture(0, &boundTexture);
+    CHECK(magFilter == D3DTEXF_LINEAR && addressU == D3DTADDRESS_WRAP && colorOp == D3DTOP_SELECTARG2);
+    CHECK(vertexFormat == D3DFVF_XYZ);
+    CHECK(boundTexture == nullptr);
+    if (boundTexture) boundTexture->Release();
+    PresentFrame();
+    CloseGame();
+}
+
+// Across a reset the batch gives up its saved states before it and makes
+// them again after, so the device can be reset and the next frame drawn.
+CHECK_CASE(OurBatchRemakesItsSavedStatesAfterAReset) {
+    if (!OwnD3DX()) return;
+    OpenGameWindow();
+    REQUIRE(InitGraphics());
+    CreateSpriteBatch();
+    PumpMessages();
+    ClearD3DCallLog();
+    ReportDeviceNotResetOnce();
+    RecordCallsMadeByD3DX(true);
+    CHECK(RenderFrame());
+    RecordCallsMadeByD3DX(false);
+    const std::vector<D3DCallRecord> lost = Calls(D3DCall::SpriteOnLostDevice);
+    const std::vector<D3DCallRecord> reset = Calls(D3DCall::Reset);
+    const std::vector<D3DCallRecord> remade = MadeByD3DX(D3DCall::CreateStateBlock);
+    const std::vector<D3DCallRecord> draws = MadeByD3DX(D3DCall::DrawPrimitiveUP);
+    REQUIRE(lost.size() == 1u && reset.size() == 1u && remade.size() == 1u);
+    CHECK(SUCCEEDED(reset[0].result));
+    CHECK(remade[0].state == D3DSBT_ALL && SUCCEEDED(remade[0].result));
+    CHECK(remade[0].calledTicks > reset[0].calledTicks);
+    CHECK(draws.size() == 3u);
+    for (const D3DCallRecord& draw : draws) CHECK(SUCCEEDED(draw.result));
+    PresentFrame();
+    CloseGame();
+}
+
+// --- Wrong calls ---
+
+// Each wrong call with the code D3DX gives for it, on either D3DX (over the
+// runtime's, the table is what its D3DX answers).
+CHECK_CASE(WrongCallsGetTheErrorCodesOfD3DX) {
+    OpenGameWindow();
+    REQUIRE(InitGraphics());
+    PumpMessages();
+    ID3DXSprite* sprite = nullptr;
+    REQUIRE(SUCCEEDED(D3DXCreateSprite(g_device, &sprite)));
+    IDirect3DTexture9* texture = nullptr;
+    const auto createTexture = [&](IDirect3DDevice9* device, const char* name, IDirect3DTexture9** out) {
+        const HRESULT result = D3DXCreateTextureFromResourceExA(device, nullptr, name, 0, 0, 1, 0, D3DFMT_X8R8G8B8,
+                                                                D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_DEFAULT, 0,
+                                                                nullptr, nullptr, out);
+        if (SUCCEEDED(result) && out && *out) (*out)->Release();
+        return result;
+    };
+    const D3DXVECTOR3 origin(0.0f, 0.0f, 0.0f);
+    struct WrongCall {
+        const char* name;
+        HRESULT expected;
+        HRESULT made;
+    };
+    ID3DXSprite* none = nullptr;
+    const WrongCall kWrongCalls[] = {
+        {"sprite batch without a device", D3DERR_INVALIDCALL, D3DXCreateSprite(nullptr, &none)},
+        {"sprite batch without an out pointer", D3DERR_INVALIDCALL, D3DXCreateSprite(g_device, nullptr)},
+        {"texture without a device", D3DERR_INVALIDCALL, createTexture(nullptr, "BMP_BLACK", &texture)},
+        {"texture without an out pointer", D3DERR_INVALIDCALL, createTexture(g_device, "BMP_BLACK", nullptr)},
+        {"texture of a resource not there", D3DXERR_INVALIDDATA, createTexture(g_device, "NO_SUCH_BITMAP", &texture)},
+        {"draw before Begin", D3DERR_INVALIDCALL, sprite->Draw(g_texBlack, nullptr, nullptr, &origin, kUnmodulated)},
+        {"End before Begin", D3DERR_INVALIDCALL, sprite->End()},
+        {"Flush before Begin", D3DERR_INVALIDCALL, sprite->Flush()},
+        {"SetTransform without a matrix", D3DERR_INVALIDCALL, sprite->SetTransform(nullptr)},
+        {"GetTransform without a matrix", D3DERR_INVALIDCALL, sprite->GetTransform(nullptr)},
+    };
+    for (const WrongCall& c : kWrongCalls) {
+        std::printf("  %s: 0x%08lx\n", c.name, static_cast<unsigned long>(c.made));
+        CHECK(c.made == c.expected);
+    }
+    CHECK(none == nullptr);
+
+    // Inside a batch: Begin again, and a draw without a texture; the batch
+    // still ends.
+    g_device->BeginScene();
+    REQUIRE(SUCCEEDED(sprite->Begin(D3DXSPRITE_ALPHABLEND)));
+    const HRESULT beganAgain = sprite->Begin(D3DXSPRITE_ALPHABLEND);
+    const HRESULT drawnWithout = sprite->Draw(nullptr, nullptr, nullptr, &origin, kUnmodulated);
+    std::printf("  Begin inside a batch: 0x%08lx; draw without a texture: 0x%08lx\n",
+                static_cast<unsigned long>(beganAgain), static_cast<unsigned long>(drawnWithout));
+    CHECK(beganAgain == D3DERR_INVALIDCALL);
+    CHECK(drawnWithout == D3DERR_INVALIDCALL);
+    CHECK(SUCCEEDED(sprite->End()));
+    g_device->EndScene();
+    sprite->Release();
     CloseGame();
 }

@@ -20,7 +20,7 @@ import tempfile
 
 from wine_game import (BAND_ROWS, BAND_Y, BLACK, DEEP_BLUE, FUZZ, PLAYFIELD_WIDTH, PLAYFIELD_X, escape_exits_zero,
                        frame_shown, left_strip_black, player_box, wait_for)
-from screen import null_audio_home, running_under_wine  # noqa: E402  (on the path wine_game set)
+from screen import null_audio_home, running_under_wine, wine_env  # noqa: E402  (on the path wine_game set)
 from sound_server import SoundServer  # noqa: E402
 
 SOUND_START_SECONDS = 60
@@ -31,11 +31,13 @@ RANDOM_MUSIC_LINES = 30000
 
 
 def check_first_frame(picture):
-    # The side mask strips. The top and bottom strips are not black under
-    # Wine: its D3DX misreads the 1-bit mask bitmap beyond its first 64
-    # columns. So the right strip is checked between them only.
+    # The mask strips. The top and bottom ones are black on our D3DX, which
+    # the executable runs on (Wine's own D3DX reads the 1-bit mask bitmap
+    # as white beyond its first 64 columns).
     assert left_strip_black(picture), "left strip x 0..62 not black"
     assert picture.region_is(BLACK, 576, 17, 639, 463, FUZZ), "right strip x 576..638, y 17..462 not black"
+    assert picture.region_is(BLACK, 0, 0, 640, 15, FUZZ), "top strip rows 0..14 not black"
+    assert picture.region_is(BLACK, 0, 465, 640, 480, FUZZ), "bottom strip rows 465..479 not black"
     # Above the background (screen y 16..31) and its black sky.
     assert picture.region_is(BLACK, 64, 17, 576, 31, FUZZ), "play field rows 17..30 not black"
     assert picture.region_is(BLACK, 64, 34, 576, 218, FUZZ), "sky rows 34..217 not black"
@@ -80,13 +82,14 @@ def main(exe, prefix, case, audio, tone=None):
     os.mkdir(run_dir)
     make_music(case, run_dir, tone)
     home = os.path.join(work, "home")
-    extra_env = {}
+    # As on a fresh Windows: no DirectX runtime's D3DX to fall back on.
+    extra_env = {"WINEDLLOVERRIDES": wine_env(prefix)["WINEDLLOVERRIDES"] + ";d3dx9_43=d"}
     server = None
     if audio == "null":
-        extra_env = {"HOME": null_audio_home(home)}
+        extra_env["HOME"] = null_audio_home(home)
     elif audio == "lost":
         server = SoundServer(os.path.join(work, "sound-server"))
-        extra_env = {"HOME": null_audio_home(home), "PULSE_SERVER": server.address}
+        extra_env.update(HOME=null_audio_home(home), PULSE_SERVER=server.address)
     try:
         with running_under_wine(exe, prefix, workdir=run_dir, extra_env=extra_env) as game:
             check_first_frame(wait_for(game, frame_shown, "first frame"))

@@ -1,7 +1,10 @@
 // The kit's start-up on Windows, through KitInit alone: COM initialised on
 // the calling thread, the finest timer period asked for once and given back
 // when the process exits, the window brought to the top once, and KitInit
-// failing only when COM cannot start. Each case runs in a child process of
+// failing only when COM cannot start; the sound output's refill thread
+// registered with the multimedia class scheduler and handing the
+// registration back as the process exits, and refilling all the same where
+// the scheduler is missing or refuses. Each case runs in a child process of
 // this executable (the kit starts once per process); the child's calls of
 // those system functions are observed through replaced imports and written
 // to its standard output as they happen, which the parent reads after the
@@ -37,10 +40,30 @@ enum class ComStart {
 };
 ComStart g_comStart = ComStart::Fresh;
 
+// What the child's multimedia class scheduler does. Its library, when there,
+// is this executable itself, which exports the scheduler's two functions.
+enum class Scheduler {
+    Grants,
+    Refuses,
+    Missing,  // avrt.dll cannot be loaded
+};
+Scheduler g_scheduler = Scheduler::Grants;
+DWORD g_askingThread = 0;  // the thread that loaded the scheduler's library
+LONG g_refillWaitSeen = 0;
+
 decltype(&CoInitializeEx) g_realCoInitializeEx = nullptr;
 decltype(&timeBeginPeriod) g_realTimeBeginPeriod = nullptr;
 decltype(&timeEndPeriod) g_realTimeEndPeriod = nullptr;
 decltype(&SetWindowPos) g_realSetWindowPos = nullptr;
+decltype(&LoadLibraryW) g_realLoadLibraryW = nullptr;
+decltype(&WaitForMultipleObjects) g_realWaitForMultipleObjects = nullptr;
+using RegisterThread = HANDLE(WINAPI*)(LPCWSTR, LPDWORD);
+using RevertThread = BOOL(WINAPI*)(HANDLE);
+RegisterThread g_realRegisterThread = nullptr;
+RevertThread g_realRevertThread = nullptr;
+constexpr wchar_t kSchedulerDll[] = L"\\avrt.dll";
+// What this scheduler hands out when Wine's has nothing to give.
+const HANDLE kOwnRegistration = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(0x5ca1ab1e));
 
 // Unbuffered, so a line written during the process's exit is not lost.
 void Say(const char* format, ...) {
@@ -75,11 +98,46 @@ WINBOOL WINAPI ObservedSetWindowPos(HWND window, HWND after, int x, int y, int w
     return g_realSetWindowPos(window, after, x, y, width, height, flags);
 }
 
+bool EndsWith(const wchar_t* text, const wchar_t* tail) {
+    const size_t length = lstrlenW(text);
+    const size_t tailLength = lstrlenW(tail);
+    return length >= tailLength && lstrcmpiW(text + length - tailLength, tail) == 0;
+}
+
+HMODULE WINAPI ObservedLoadLibraryW(LPCWSTR path) {
+    if (path == nullptr || !EndsWith(path, kSchedulerDll)) return g_realLoadLibraryW(path);
+    g_askingThread = GetCurrentThreadId();
+    Say("LoadLibraryW avrt.dll system=%d thread %lu\n", EndsWith(path, L"\\system32\\avrt.dll") ? 1 : 0,
+        g_askingThread);
+    if (g_scheduler == Scheduler::Missing) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    return GetModuleHandleW(nullptr);
+}
+
+// The refill loop's wait, seen once from the thread that asked the
+// scheduler's library: the output runs on whatever the scheduler said.
+DWORD WINAPI ObservedWaitForMultipleObjects(DWORD count, const HANDLE* handles, WINBOOL all, DWORD timeoutMs) {
+    const DWORD thread = GetCurrentThreadId();
+    if (thread == g_askingThread && InterlockedExchange(&g_refillWaitSeen, 1) == 0)
+        Say("refill thread waits %lu\n", thread);
+    return g_realWaitForMultipleObjects(count, handles, all, timeoutMs);
+}
+
 // The child: starts the kit on a window of its own as the game does, twice
 // (the second start must change nothing); its caller then ends the process
 // through the runtime's normal exit, as the game does.
-int RunChild(ComStart comStart) {
+int RunChild(ComStart comStart, Scheduler scheduler) {
     g_comStart = comStart;
+    g_scheduler = scheduler;
+    g_realLoadLibraryW = RealImport<decltype(&LoadLibraryW)>("kernel32.dll", "LoadLibraryW");
+    g_realWaitForMultipleObjects =
+        RealImport<decltype(&WaitForMultipleObjects)>("kernel32.dll", "WaitForMultipleObjects");
+    g_realRegisterThread = RealImport<RegisterThread>("avrt.dll", "AvSetMmThreadCharacteristicsW");
+    g_realRevertThread = RealImport<RevertThread>("avrt.dll", "AvRevertMmThreadCharacteristics");
+    if (!g_realLoadLibraryW || !g_realWaitForMultipleObjects) return 2;
+    Say("main thread %lu\n", GetCurrentThreadId());
     g_realCoInitializeEx = RealImport<decltype(&CoInitializeEx)>("ole32.dll", "CoInitializeEx");
     g_realTimeBeginPeriod = RealImport<decltype(&timeBeginPeriod)>("winmm.dll", "timeBeginPeriod");
     g_realTimeEndPeriod = RealImport<decltype(&timeEndPeriod)>("winmm.dll", "timeEndPeriod");
@@ -92,8 +150,13 @@ int RunChild(ComStart comStart) {
     if (comStart == ComStart::AlreadyMultithreaded) CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     KitSetMainWindow(window);
     KitSetWindowless(1);
+    const int started = KitInit();
+    Say("KitInit %d\n", started);
     Say("KitInit %d\n", KitInit());
-    Say("KitInit %d\n", KitInit());
+    // A started kit: until the refill thread has been seen waiting on the
+    // engine (or a deadline, which the parent then reports).
+    for (DWORD waited = 0; started == 0 && waited < kChildDeadlineMs / 2 && g_refillWaitSeen == 0; waited += 10)
+        Sleep(10);
     Say("exiting\n");
     return 0;
 }
@@ -104,12 +167,13 @@ struct ChildRun {
     std::vector<std::string> lines;
 };
 
-ChildRun RunChildProcess(ComStart comStart) {
+ChildRun RunChildProcess(ComStart comStart, Scheduler scheduler = Scheduler::Grants) {
     ChildRun run;
     char exe[MAX_PATH];
     GetModuleFileNameA(nullptr, exe, sizeof(exe));
     std::string commandLine = std::string("\"") + exe + "\" " + kChildArgument + " " +
-                              std::to_string(static_cast<int>(comStart));
+                              std::to_string(static_cast<int>(comStart)) + " " +
+                              std::to_string(static_cast<int>(scheduler));
 
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE readEnd = nullptr;
@@ -174,10 +238,34 @@ std::string Format(const char* format, ...) {
 
 }  // namespace
 
+// The scheduler's functions, found by the kit with GetProcAddress in the
+// library ObservedLoadLibraryW hands it: this executable (linked with
+// --kill-at, so they are exported under their plain names).
+extern "C" __declspec(dllexport) HANDLE WINAPI AvSetMmThreadCharacteristicsW(LPCWSTR task, LPDWORD taskIndex) {
+    char name[64] = "";
+    WideCharToMultiByte(CP_UTF8, 0, task ? task : L"", -1, name, sizeof(name), nullptr, nullptr);
+    if (g_scheduler == Scheduler::Refuses) {
+        Say("AvSetMmThreadCharacteristicsW %s thread %lu refused\n", name, GetCurrentThreadId());
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    HANDLE registration = g_realRegisterThread ? g_realRegisterThread(task, taskIndex) : nullptr;
+    if (registration == nullptr) registration = kOwnRegistration;
+    Say("AvSetMmThreadCharacteristicsW %s thread %lu registration %p\n", name, GetCurrentThreadId(), registration);
+    return registration;
+}
+
+extern "C" __declspec(dllexport) BOOL WINAPI AvRevertMmThreadCharacteristics(HANDLE registration) {
+    Say("AvRevertMmThreadCharacteristics thread %lu registration %p\n", GetCurrentThreadId(), registration);
+    return registration == kOwnRegistration || !g_realRevertThread ? TRUE : g_realRevertThread(registration);
+}
+
 REPLACE_IMPORT(CoInitializeEx, 8, ObservedCoInitializeEx)
 REPLACE_IMPORT(timeBeginPeriod, 4, ObservedTimeBeginPeriod)
 REPLACE_IMPORT(timeEndPeriod, 4, ObservedTimeEndPeriod)
 REPLACE_IMPORT(SetWindowPos, 28, ObservedSetWindowPos)
+REPLACE_IMPORT(LoadLibraryW, 4, ObservedLoadLibraryW)
+REPLACE_IMPORT(WaitForMultipleObjects, 16, ObservedWaitForMultipleObjects)
 
 // A start that succeeds, fresh or on COM the program already started in the
 // other mode: COM asked for on the kit's thread in single-threaded mode, the
@@ -233,12 +321,65 @@ CHECK_CASE(KitStartupFailsOnlyWhenComCannotStart) {
     CHECK(Lines(run, "SetWindowPos").empty());
 }
 
+// The refill thread asks the scheduler (from the system directory) for the
+// "Pro Audio" task and, when granted, hands the registration back on the
+// same thread as the process exits; granted, refused or missing, the thread
+// goes on to wait on the engine and refill.
+struct SchedulerCase {
+    const char* name;
+    Scheduler scheduler;
+};
+constexpr SchedulerCase kSchedulerCases[] = {
+    {"scheduler grants", Scheduler::Grants},
+    {"scheduler refuses", Scheduler::Refuses},
+    {"scheduler missing", Scheduler::Missing},
+};
+
+CHECK_CASE(RefillThreadRegistersWithTheSchedulerAndRefillsWhateverItSays) {
+    for (const SchedulerCase& c : kSchedulerCases) {
+        std::printf("  %s\n", c.name);
+        const ChildRun run = RunChildProcess(ComStart::Fresh, c.scheduler);
+        REQUIRE(run.started);
+        CHECK(run.exitCode == 0);
+        CHECK(Lines(run, "KitInit") == std::vector<std::string>({"KitInit 0", "KitInit 0"}));
+        const std::vector<std::string> main = Lines(run, "main");
+        REQUIRE(main.size() == 1u);
+        const unsigned long mainThread = std::strtoul(main[0].c_str() + std::strlen("main thread "), nullptr, 10);
+
+        const std::vector<std::string> loaded = Lines(run, "LoadLibraryW");
+        REQUIRE(loaded.size() == 1u);
+        unsigned long refillThread = 0;
+        CHECK(std::sscanf(loaded[0].c_str(), "LoadLibraryW avrt.dll system=1 thread %lu", &refillThread) == 1);
+        CHECK(refillThread != 0 && refillThread != mainThread);
+        const std::vector<std::string> registered = Lines(run, "AvSetMmThreadCharacteristicsW");
+        const std::vector<std::string> reverted = Lines(run, "AvRevertMmThreadCharacteristics");
+        CHECK(Lines(run, "refill") == std::vector<std::string>({Format("refill thread waits %lu", refillThread)}));
+        if (c.scheduler == Scheduler::Missing) {
+            CHECK(registered.empty());
+            CHECK(reverted.empty());
+            continue;
+        }
+        REQUIRE(registered.size() == 1u);
+        const std::string asked = Format("AvSetMmThreadCharacteristicsW Pro Audio thread %lu ", refillThread);
+        CHECK(registered[0].compare(0, asked.size(), asked) == 0);
+        if (c.scheduler == Scheduler::Refuses) {
+            CHECK(registered[0] == asked + "refused");
+            CHECK(reverted.empty());
+        } else {
+            const std::string registration = registered[0].substr(registered[0].find(" registration ") + 1);
+            REQUIRE(reverted.size() == 1u);
+            CHECK(reverted[0] == Format("AvRevertMmThreadCharacteristics thread %lu ", refillThread) + registration);
+            CHECK(LineIndex(run, reverted[0]) > LineIndex(run, "exiting"));
+        }
+    }
+}
+
 // The harness's main runs the cases; a child, started with "child MODE",
 // runs one start-up instead, before main, and exits.
 struct ChildDispatch {
     ChildDispatch() {
-        if (__argc == 3 && std::strcmp(__argv[1], kChildArgument) == 0)
-            std::exit(RunChild(static_cast<ComStart>(std::atoi(__argv[2]))));
+        if (__argc == 4 && std::strcmp(__argv[1], kChildArgument) == 0)
+            std::exit(RunChild(static_cast<ComStart>(std::atoi(__argv[2])), static_cast<Scheduler>(std::atoi(__argv[3]))));
     }
 };
 const ChildDispatch g_childDispatch;
