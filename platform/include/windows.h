@@ -1,6 +1,7 @@
 // Linux stand-in for the part of Win32 that the game and the audio kit call.
 // Declarations follow the documented Win32 contracts; the implementation lives
-// in platform/src and runs over a host (SDL2 in the game, a fake in tests).
+// in platform/stand_in and runs over a host (SDL2 in the game, the null host
+// in tests).
 #pragma once
 
 #include <cstddef>

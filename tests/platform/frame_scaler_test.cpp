@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "frame_scaler.h"
-#include "pixel_rect.h"
+#include "platform/pixel_rect.h"
 
 namespace {
 

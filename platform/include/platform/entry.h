@@ -5,6 +5,6 @@
 #pragma once
 
 // Returns WinMain's exit code. Called by the program's main
-// (platform/src/entry_main.cpp), and by the main of a tool that reads its own
+// (platform/stand_in/entry_main.cpp), and by the main of a tool that reads its own
 // arguments first (tools/frame_pacing).
 int EnterWinMain();

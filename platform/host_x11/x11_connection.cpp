@@ -9,12 +9,10 @@
 
 #include <cstring>
 
+#include "display_loss.h"
 #include "sleep_watch.h"
 
 namespace {
-
-constexpr char kDisplayLostLine[] = "sprite-demo: lost the connection to the display\n";
-constexpr int kDisplayLostExitCode = 1;
 
 // Set once by AttachDisplayConnection, on the game's one thread.
 Display* g_display = nullptr;
@@ -32,14 +30,6 @@ unsigned long g_answerDueTo = 0;
 int EndOnLostConnection(Display*) { EndOnDisplayLoss(); }
 
 }  // namespace
-
-// Only async-signal-safe calls: the process may be anywhere inside Xlib or
-// SDL.
-void EndOnDisplayLoss() {
-    const ssize_t ignored = write(STDERR_FILENO, kDisplayLostLine, sizeof kDisplayLostLine - 1);
-    static_cast<void>(ignored);
-    _exit(kDisplayLostExitCode);
-}
 
 void EndProcessOnDisplayLoss() { XSetIOErrorHandler(EndOnLostConnection); }
 

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "d3dx_software_texture.h"
-#include "pixel_rect.h"
+#include "platform/pixel_rect.h"
 
 namespace {
 

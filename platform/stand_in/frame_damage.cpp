@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "pixel_rect.h"
+#include "platform/pixel_rect.h"
 #include "texel_row_difference.h"
 
 void DamageRegion::Add(const PixelRect& rect) {

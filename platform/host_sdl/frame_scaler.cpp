@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "pixel_rect.h"
+#include "platform/pixel_rect.h"
 
 namespace {
 

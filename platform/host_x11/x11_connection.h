@@ -13,11 +13,6 @@
 // for it for ever.
 void EndProcessOnDisplayLoss();
 
-// Prints the one line and ends the process with exit code 1 at once; called
-// by Xlib's handler above, and by the SDL host when SDL reports a Wayland
-// connection lost.
-[[noreturn]] void EndOnDisplayLoss();
-
 // Called by the SDL host once its window exists. False when the window is
 // not on X11.
 bool AttachDisplayConnection(SDL_Window* window);

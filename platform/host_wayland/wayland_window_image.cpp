@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "pixel_rect.h"
+#include "platform/pixel_rect.h"
 
 namespace {
 

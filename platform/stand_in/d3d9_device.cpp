@@ -6,7 +6,7 @@
 
 #include "d3d9_software_device.h"
 #include "d3dx_software_texture.h"
-#include "pixel_rect.h"
+#include "platform/pixel_rect.h"
 #include "platform/host.h"
 
 SoftwareDevice::SoftwareDevice(IDirect3D9* owner, int width, int height)

@@ -12,3 +12,4 @@ bool DisplayHasInput() { return true; }
 _XDisplay* AttachedDisplay() { return nullptr; }
 unsigned long AttachedWindow() { return 0; }
 void CoverDisplayBounds(const SDL_Rect&) {}
+int WindowShallowDepth() { return 0; }

@@ -15,9 +15,10 @@
 #include <cstring>
 #include <string>
 
+#include "display_loss.h"
 #include "frame_scaler.h"
 #include "pixel_layout.h"
-#include "pixel_rect.h"
+#include "platform/pixel_rect.h"
 #include "platform/host.h"
 #include "platform/present_observer.h"
 #include "sdl_gamepad.h"
