@@ -225,8 +225,11 @@ def case_stop_and_continue(pacing_tool):
         # Sanitizer settings of the test run reach the program that the
         # pacing tool runs (the harness passes them to the game itself).
         env = {"PATH": os.environ.get("PATH", ""), "SDL_AUDIODRIVER": "dummy", **screen.env(), **sanitizer_env()}
+        # In a session of its own: a stopped process in an orphaned process
+        # group is sent SIGHUP when any other member of the group exits (the
+        # screen captures, or the processes of tests running beside it).
         tool = subprocess.Popen([pacing_tool, str(run_seconds), stamps_path], cwd=workdir, env=env,
-                                stdout=subprocess.DEVNULL)
+                                stdout=subprocess.DEVNULL, start_new_session=True)
         wait_presenting(screen, tool)
         tool.send_signal(signal.SIGSTOP)
         time.sleep(STOP_SECONDS)  # the stall itself
