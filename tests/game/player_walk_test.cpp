@@ -181,8 +181,8 @@ TEST_F(GameTest, AWalkHeldForYearsKeepsItsCycleWithoutOverflow) {
     g_player.destX = 100.0f;
     fake_host::SetKeyDown(VK_RIGHT, true);
     // The run cycle goes on across the tick's fold without a seam: from the
-    // first change of cell, the cells shown are the cycle from some point in
-    // it, frame for frame.
+    // first change of cell, the cells shown are the cycle frame for frame,
+    // from the start of one of its stints (the change began one).
     std::string letters;
     for (int frame = 0; frame < 100; ++frame) {
         const float before = g_player.destX;
@@ -196,8 +196,11 @@ TEST_F(GameTest, AWalkHeldForYearsKeepsItsCycleWithoutOverflow) {
     const std::string run = letters.substr(firstChange);
     std::string cycles;
     while (cycles.size() < run.size() + 2 * sizeof(kRunCycle)) cycles += kRunCycle;
+    constexpr size_t kCycleFrames = sizeof(kRunCycle) - 1;
     bool aligned = false;
-    for (size_t phase = 0; phase < sizeof(kRunCycle) - 1 && !aligned; ++phase)
-        aligned = cycles.compare(phase, run.size(), run) == 0;
+    for (size_t phase = 0; phase < kCycleFrames && !aligned; ++phase) {
+        const bool stintStarts = kRunCycle[phase] != kRunCycle[(phase + kCycleFrames - 1) % kCycleFrames];
+        aligned = stintStarts && cycles.compare(phase, run.size(), run) == 0;
+    }
     EXPECT_TRUE(aligned) << letters;
 }
