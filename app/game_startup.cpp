@@ -7,6 +7,7 @@
 #include "app/main_window.h"
 #include "audio/game_audio.h"
 #include "graphics/graphics_device.h"
+#include "player/gamepad.h"
 
 namespace {
 
@@ -34,6 +35,8 @@ bool StartGame(HINSTANCE instance, int showCommand, int* exitCode) {
         *exitCode = kExitAudioFailure;
         return false;
     }
+
+    StartGamepads(g_hWnd);
 
     ShowWindow(g_hWnd, showCommand);
     UpdateWindow(g_hWnd);

@@ -4,6 +4,11 @@ under OUT_DIR: small valid inputs of every shape each decoder accepts, so
 fuzzing starts from the paths that matter. The MP3 seeds are tones encoded
 with sox and lame. fuzz/run.sh makes them afresh for every run.
 
+Inputs that once found a fault are not made here: they are kept by hand in
+fuzz/seeds/ (music/mp3_pass_from_stale_buffers decoded its first pass from
+libmpg123's buffers as they came; now every pass opens with a silent frame),
+and fuzz/run.sh starts from them too.
+
 usage: make_seeds.py OUT_DIR"""
 
 import os

@@ -1,9 +1,11 @@
 // Fuzzes the music path as KitPlayMusic takes it: format recognition from
 // the content, then decoding through the real backend (libmpg123 for MPEG,
-// the WAVE decoder for RIFF), including one rewind as looping does. MPEG data
-// is also walked frame by frame with the MPEG reader, as the Windows decoder
-// walks it, finding its way back into the stream after every frame that does
-// not follow.
+// the WAVE decoder for RIFF), including one rewind as looping does, after
+// which the second pass must give the first one's samples exactly. MPEG data
+// is also walked frame by frame with the MPEG reader, finding its way back
+// into the stream after every frame that does not follow, and walked as both
+// decoders walk it, in small shares of scanning, which must meet the frames
+// of a walk in one go.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -30,15 +32,42 @@ void DecodeMpeg(const std::vector<uint8_t>& bytes) {
     if (decoder == nullptr) return;
     if (channels < 1 || channels > kMaxChannels || rate <= 0) __builtin_trap();
     std::vector<int16_t> samples(kFramesPerRead * kMaxChannels);
-    for (int pass = 0; pass < 2; ++pass) {
+    std::vector<int16_t> passes[2];
+    for (std::vector<int16_t>& pass : passes) {
         for (size_t reads = 0; reads < kMaxReads; ++reads) {
             const size_t got = Mp3Read(decoder, samples.data(), kFramesPerRead);
             if (got > kFramesPerRead) __builtin_trap();
-            if (got == 0) break;
+            pass.insert(pass.end(), samples.begin(), samples.begin() + static_cast<long>(got) * channels);
+            if (got == 0 && Mp3Ended(decoder)) break;
         }
-        if (!Mp3Rewind(decoder)) break;
+        if (!Mp3Rewind(decoder)) __builtin_trap();
     }
     Mp3Close(decoder);
+    if (passes[0] != passes[1]) __builtin_trap();
+}
+
+// The walk the decoders take, given a small share of scanning per step as a
+// bounded read gives it, meets the frames that one walk in one go meets.
+void WalkInShares(const std::vector<uint8_t>& bytes) {
+    constexpr size_t kShareBytes = 257;
+    const size_t end = mpeg::TrimId3v1Tag(bytes.data(), bytes.size());
+    mpeg::Frame first;
+    if (!mpeg::FindFirstFrame(bytes.data(), end, 0, &first)) return;
+    const mpeg::StreamWalk start = mpeg::StartWalk(end, first.offset, first.header);
+    const mpeg::StreamSummary whole = mpeg::SummariseStream(bytes.data(), start);
+    mpeg::StreamWalk walk = start;
+    mpeg::WalkedFrame frame;
+    size_t frames = 0;
+    for (mpeg::WalkStep step;;) {
+        size_t share = kShareBytes;
+        const size_t before = walk.cursor;
+        if ((step = mpeg::NextFrame(bytes.data(), &walk, &share, &frame)) == mpeg::WalkStep::End) break;
+        if (walk.cursor <= before) __builtin_trap();  // every step moves on
+        if (step != mpeg::WalkStep::Frame) continue;
+        if (frame.offset + frame.header.bytes > end) __builtin_trap();
+        ++frames;
+    }
+    if (frames != whole.frames) __builtin_trap();
 }
 
 // Every frame found lies inside the data and the walk always moves on, so
@@ -81,6 +110,7 @@ void DecodeRiffWave(const std::vector<uint8_t>& bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> bytes(data, data + size);
     WalkMpeg(bytes);
+    WalkInShares(bytes);
     switch (DetectMusicFormat(bytes.data(), bytes.size())) {
     case MusicFormat::Mpeg:
         DecodeMpeg(bytes);

@@ -1,7 +1,9 @@
-// The player's controls, read from the asynchronous key state.
+// The player's controls: the asynchronous key state, or else the pads.
 #include "player/keyboard.h"
 
 #include <windows.h>
+
+#include "player/gamepad.h"
 
 namespace {
 
@@ -14,6 +16,6 @@ bool IsKeyDown(int virtualKey) { return (GetAsyncKeyState(virtualKey) & kKeyDown
 
 }  // namespace
 
-bool IsLeftDown() { return IsKeyDown(kKeyH) || IsKeyDown(VK_LEFT); }
-bool IsRightDown() { return IsKeyDown(kKeyL) || IsKeyDown(VK_RIGHT); }
-bool IsJumpDown() { return IsKeyDown(kKeyX); }
+bool IsLeftDown() { return IsKeyDown(kKeyH) || IsKeyDown(VK_LEFT) || IsPadLeftDown(); }
+bool IsRightDown() { return IsKeyDown(kKeyL) || IsKeyDown(VK_RIGHT) || IsPadRightDown(); }
+bool IsJumpDown() { return IsKeyDown(kKeyX) || IsPadJumpDown(); }

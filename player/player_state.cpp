@@ -1,6 +1,7 @@
 // The player's state and the per-frame mode dispatch.
 #include "player/player_state.h"
 
+#include "player/gamepad.h"
 #include "player/keyboard.h"
 #include "player/player_jump.h"
 #include "player/player_walk.h"
@@ -38,6 +39,7 @@ void UpdateIdle() {
 }  // namespace
 
 void UpdatePlayer() {
+    UpdateGamepads();
     switch (g_playerMode) {
     case Idle:
         UpdateIdle();

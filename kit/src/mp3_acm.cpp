@@ -1,12 +1,19 @@
 // MP3 decoding on Windows through the system's MP3 audio codec (the audio
 // compression manager), so the executable ships no decoder of its own. The
-// codec needs the stream's format up front, so the first MPEG audio frame is
-// found and read here. The codec is then handed the stream one whole frame of
-// that format at a time; bytes between frames that are not audio are stepped
-// over here, so damaged data costs time linear in its size and never reaches
-// the codec. A LAME info tag in the first frame tells the encoder's delay and
-// padding; those and the codec's own delay are trimmed, so a looped track
-// joins without a pause.
+// frames are found by the MPEG reader's walk, the same one the Linux decoder
+// takes, so both builds hear the same frames of a damaged file: bytes between
+// frames that are not audio are stepped over here, in bounded steps, and
+// never reach the codec. A codec stream is opened for one channel count, and
+// a stream may switch between mono and stereo, so there is one conversion per
+// shape: a switch drains the conversion of the frames before it, resets it,
+// and goes on with the other, whose first frame starts it afresh as a part
+// joined at that place would start. Mono frames are heard on both channels
+// when any frame is stereo. Every start of a conversion is primed with a
+// frame of silence (mpeg::SilentFrame), whose samples are dropped, so a
+// damaged first frame decodes alike every pass. A LAME info tag in the first
+// frame tells the encoder's delay and padding; those and the codec's own
+// delay are trimmed (the padding only when the tag's frame count is the
+// frames there are), so a looped track joins without a pause.
 #include "mp3_decoder.h"
 #include "mpeg_reader.h"
 
@@ -26,6 +33,7 @@ namespace {
 constexpr int kLayerIII = 3;
 constexpr int kBitsPerKilobit = 1000;
 constexpr int kBitsPerByte = 8;
+constexpr int kShapes = 2;  // mono and stereo; the walk keeps one rate throughout
 
 // The codec gets one frame per conversion. The largest layer III frame of a
 // standard bit rate (320 kbit/s at 32 kHz, padded) is 1441 bytes; a free-format
@@ -43,21 +51,12 @@ constexpr int kMaxDrainsInARow = 16;
 // the next frame after data that is not audio.
 constexpr int kMaxConversionsPerRead = 64;
 constexpr size_t kMaxScanBytesPerRead = 128 * 1024;
-// The codec's decoding delay that MPEGLAYER3WAVEFORMAT announces.
+// The codec's decoding delay that MPEGLAYER3WAVEFORMAT announces. What it
+// actually puts before the first encoded sample is the synthesis filter's
+// delay (mpeg::kLayer3DecoderDelay), measured by decoding lame-encoded tones
+// and lining them up with libmpg123's gapless output of the same files.
 constexpr WORD kCodecDelayFrames = 1393;
-// What the codec actually puts before the first encoded sample: the layer III
-// synthesis filter's delay, measured by decoding lame-encoded tones and lining
-// them up with libmpg123's gapless output of the same files.
-constexpr size_t kCodecOutputDelayFrames = 529;
 constexpr WORD kPcmBitsPerSample = 16;
-
-// The first layer III frame at or after `from`: the system codec decodes no
-// other layer.
-bool FindFirstFrame(const uint8_t* data, size_t from, size_t end, mpeg::Frame* first) {
-    for (size_t at = from; mpeg::FindFrame(data, end, at, end, first); at = first->offset + 1)
-        if (first->header.layer == kLayerIII) return true;
-    return false;
-}
 
 // The stream's rate in bytes per second as its first frame gives it; a
 // free-format header names no bit rate, so its frame length tells.
@@ -66,54 +65,46 @@ DWORD AverageBytesPerSecond(const mpeg::FrameHeader& first) {
     return static_cast<DWORD>(first.bytes * static_cast<size_t>(first.sampleRate) / static_cast<size_t>(first.samplesPerFrame));
 }
 
-// Which decoded frames of the stream are the encoded ones.
-struct EncodedSpan {
-    size_t skipFrames = 0;        // the encoder's and the codec's delay
-    size_t frames = SIZE_MAX;     // SIZE_MAX: up to the end of the data
+// One codec stream, for the frames of one channel count.
+struct Conversion {
+    HACMSTREAM stream = nullptr;
+    ACMSTREAMHEADER header{};
+    uint8_t* output = nullptr;
+    DWORD outputBytes = 0;
+    int channels = 0;
+    uint8_t shapeHeader[mpeg::kHeaderBytes] = {};  // the stream's first header with this channel count
+    bool startPending = true;
+    bool primePending = true;   // a frame of silence goes in before the first frame after a start
+    bool drainPending = false;  // the last conversion filled the output: the codec may hold more
+    int drainsInARow = 0;
 };
-
-// Where the encoded samples lie, from an info tag whose LAME extension holds;
-// otherwise the span stays whole.
-EncodedSpan SpanFromInfoTag(const mpeg::InfoTag& tag, const mpeg::FrameHeader& header) {
-    EncodedSpan span;
-    if (!tag.hasEncoderGap) return span;
-    const size_t delay = static_cast<size_t>(tag.encoderDelay);
-    const size_t padding = static_cast<size_t>(tag.encoderPadding);
-    span.skipFrames = delay + kCodecOutputDelayFrames;
-    const size_t samplesPerFrame = static_cast<size_t>(header.samplesPerFrame);
-    if (!tag.hasFrameCount || tag.frames > SIZE_MAX / samplesPerFrame) return span;  // 32-bit size_t: no wrap
-    const size_t decodedFrames = tag.frames * samplesPerFrame;
-    if (decodedFrames > delay + padding) span.frames = decodedFrames - delay - padding;
-    return span;
-}
 
 }  // namespace
 
 struct Mp3Decoder {
     const uint8_t* data = nullptr;
-    size_t end = 0;
-    size_t firstFrame = 0;
-    size_t cursor = 0;        // the next byte to hand to the codec
-    size_t frameEnd = 0;      // the end of the frame that cursor is in; cursor == frameEnd: none yet
-    bool inputDone = false;   // every frame has been handed to the codec
-    bool drainPending = false;  // the last conversion filled the output: the codec may hold more
-    int drainsInARow = 0;
-    bool ended = false;       // the codec has given out everything: the pass is over
-    int channels = 0;
-    mpeg::FrameHeader shape{};  // the first audio frame's: every frame handed on is of its stream
-    EncodedSpan span;
-    size_t skipLeft = 0;      // decoded frames still to drop before the first encoded one
-    size_t framesLeft = 0;    // encoded frames still to hand out in this pass
-    bool startPending = true;
+    mpeg::StreamWalk start;  // the walk at the first audio frame: where every pass begins
+    mpeg::StreamWalk walk;
+    mpeg::EncodedSpan span;
+    int channels = 0;          // of the output, whatever each frame's own
+    Conversion conversions[kShapes];
+    Conversion* active = nullptr;  // the one the last frame went to; null before the first
+    bool closing = false;      // active has been told the end of its frames and is draining
+    bool inputDone = false;    // the walk has no frame left
+    bool ended = false;        // the codec has given out everything: the pass is over
+    size_t skipLeft = 0;       // decoded frames still to drop before the first encoded one
+    size_t framesLeft = 0;     // encoded frames still to hand out in this pass
 
-    HACMSTREAM stream = nullptr;
-    ACMSTREAMHEADER header{};
-    uint8_t input[kMaxFrameBytes] = {};
-    uint8_t* output = nullptr;
-    DWORD outputBytes = 0;
+    uint8_t input[kMaxFrameBytes] = {};  // what the codec converts next
+    uint8_t frame[kMaxFrameBytes] = {};  // the frame waiting for its conversion
+    size_t frameBytes = 0;               // 0: none waiting
+    Conversion* frameFor = nullptr;
+    size_t samplesPerFrame = 0;
+    bool primes = false;  // not in free format, whose frames all have one length
 
     const int16_t* pcm = nullptr;  // decoded frames not yet handed out
     size_t pcmFrames = 0;
+    int pcmChannels = 0;
 };
 
 namespace {
@@ -124,130 +115,40 @@ struct ReadBudget {
     size_t scanBytes = kMaxScanBytesPerRead;
 };
 
-enum class Conversion { Done, OutOfBudget, Ended };
+enum class Step { Done, OutOfBudget, Ended };
+
+void CloseConversion(Conversion* conversion) {
+    if (conversion->header.fdwStatus & ACMSTREAMHEADER_STATUSF_PREPARED) {
+        conversion->header.cbSrcLength = kMaxFrameBytes;
+        conversion->header.cbDstLength = conversion->outputBytes;
+        acmStreamUnprepareHeader(conversion->stream, &conversion->header, 0);
+    }
+    if (conversion->stream) acmStreamClose(conversion->stream, 0);
+    delete[] conversion->output;
+}
 
 void ReleaseDecoder(Mp3Decoder* decoder) {
-    if (decoder->header.fdwStatus & ACMSTREAMHEADER_STATUSF_PREPARED) {
-        decoder->header.cbSrcLength = kMaxFrameBytes;
-        decoder->header.cbDstLength = decoder->outputBytes;
-        acmStreamUnprepareHeader(decoder->stream, &decoder->header, 0);
-    }
-    if (decoder->stream) acmStreamClose(decoder->stream, 0);
-    delete[] decoder->output;
+    for (Conversion& conversion : decoder->conversions) CloseConversion(&conversion);
     delete decoder;
 }
 
-// Makes [cursor, frameEnd) the rest of a frame of the stream's format. A
-// frame is taken as it comes when its header sits where the last one ended;
-// anywhere else the next plausible frame is searched for, within the budget.
-// False when the budget ran out first or no frame is left (inputDone).
-bool FindFrame(Mp3Decoder* decoder, ReadBudget* budget) {
-    if (decoder->cursor < decoder->frameEnd) return true;
-    const size_t at = decoder->cursor;
-    mpeg::Frame frame;
-    if (mpeg::ReadFrameAt(decoder->data, decoder->end, at, decoder->shape, &frame) &&
-        frame.header.bytes <= kMaxFrameBytes) {
-        decoder->frameEnd = at + frame.header.bytes;
-        return true;
-    }
-    const size_t limit = at + std::min(budget->scanBytes, decoder->end - at);
-    // A frame found here has its successor in the stream, or ends the data;
-    // one longer than the codec's input is not of a stream it was opened for.
-    bool found = mpeg::FindStreamFrame(decoder->data, decoder->end, at + 1, limit, decoder->shape, &frame);
-    while (found && frame.header.bytes > kMaxFrameBytes)
-        found = mpeg::FindStreamFrame(decoder->data, decoder->end, frame.offset + 1, limit, decoder->shape, &frame);
-    const size_t scannedTo = found ? frame.offset : limit;
-    budget->scanBytes -= scannedTo - at;
-    decoder->cursor = scannedTo;
-    decoder->frameEnd = found ? frame.offset + frame.header.bytes : scannedTo;
-    if (!found && scannedTo == decoder->end) decoder->inputDone = true;
-    return found;
-}
-
-// One conversion: the rest of the current frame, or, while the codec may hold
-// decoded audio back (the last output was full, or the input is all handed
-// over), no new input at all to collect it. Leaves what came out in pcm.
-Conversion ConvertNext(Mp3Decoder* decoder, ReadBudget* budget) {
-    if (decoder->ended) return Conversion::Ended;
-    if (budget->conversions == 0) return Conversion::OutOfBudget;
-    if (!decoder->drainPending && !decoder->inputDone && !FindFrame(decoder, budget) && !decoder->inputDone)
-        return Conversion::OutOfBudget;
-
-    const bool feeding = !decoder->drainPending && !decoder->inputDone;
-    const size_t offered = feeding ? decoder->frameEnd - decoder->cursor : 0;
-    if (feeding) std::memcpy(decoder->input, decoder->data + decoder->cursor, offered);
-    ACMSTREAMHEADER& header = decoder->header;
-    header.cbSrcLength = static_cast<DWORD>(offered);
-    header.cbSrcLengthUsed = 0;
-    header.cbDstLength = decoder->outputBytes;
-    header.cbDstLengthUsed = 0;
-    // Block-aligned while whole frames go in; the flush after the last frame
-    // is not, so a codec gives out everything it has.
-    DWORD flags = decoder->inputDone ? ACM_STREAMCONVERTF_END : ACM_STREAMCONVERTF_BLOCKALIGN;
-    if (decoder->startPending) flags |= ACM_STREAMCONVERTF_START;
-    const bool converted = acmStreamConvert(decoder->stream, &header, flags) == MMSYSERR_NOERROR;
-    --budget->conversions;
-
-    const size_t used = converted ? std::min<size_t>(header.cbSrcLengthUsed, offered) : 0;
-    size_t produced = converted ? std::min<size_t>(header.cbDstLengthUsed, decoder->outputBytes) : 0;
-    produced -= produced % (sizeof(int16_t) * decoder->channels);
-    if (converted) decoder->startPending = false;
-    if (feeding) {
-        if (!converted) {
-            // Refused outright: the codec may be left in any state, so it
-            // starts afresh at the next frame.
-            acmStreamReset(decoder->stream, 0);
-            decoder->startPending = true;
-            decoder->cursor = decoder->frameEnd;
-        } else if (used == 0 && produced == 0) {
-            decoder->cursor = decoder->frameEnd;  // neither taken nor decoded: stepped over
-        } else {
-            decoder->cursor += used;
-        }
-    }
-    const bool full = produced == decoder->outputBytes;
-    decoder->drainsInARow = feeding ? 0 : decoder->drainsInARow + 1;
-    decoder->drainPending = full && decoder->drainsInARow < kMaxDrainsInARow;
-    if (decoder->inputDone && !decoder->drainPending) decoder->ended = true;
-
-    decoder->pcm = reinterpret_cast<const int16_t*>(decoder->output);
-    decoder->pcmFrames = produced / (sizeof(int16_t) * decoder->channels);
-    return Conversion::Done;
-}
-
-}  // namespace
-
-// Called by the music stream from KitPlayMusic, under the kit's lock.
-Mp3Decoder* Mp3Open(const uint8_t* data, size_t size, int* sampleRate, int* channels) {
-    if (!data) return nullptr;
-    const size_t begin = mpeg::SkipId3v2Tags(data, size);
-    const size_t end = mpeg::TrimId3v1Tag(data + begin, size - begin) + begin;
-    mpeg::Frame frame;
-    if (!FindFirstFrame(data, begin, end, &frame)) return nullptr;
-    // An info frame holds no audio: the codec starts at the frame after it,
-    // which FindFrame has seen to follow with the same format.
-    EncodedSpan span;
-    mpeg::InfoTag tag;
-    if (mpeg::ReadInfoTag(data + frame.offset, end - frame.offset, frame.header, &tag)) {
-        span = SpanFromInfoTag(tag, frame.header);
-        if (!mpeg::ReadFrameAt(data, end, frame.offset + frame.header.bytes, frame.header, &frame)) return nullptr;
-    }
-    const size_t firstFrame = frame.offset;
-    const mpeg::FrameHeader& first = frame.header;
-
+// Opens the codec for frames like `shape` with `channels` channels, decoding
+// from `input`.
+bool OpenConversion(const mpeg::FrameHeader& shape, const uint8_t* shapeHeader, int channels, uint8_t* input,
+                    Conversion* conversion) {
     // The bit rate and block size are the first frame's; a codec reads each
     // frame's own from its header, so they only have to be plausible.
     MPEGLAYER3WAVEFORMAT mp3{};
     mp3.wfx.wFormatTag = WAVE_FORMAT_MPEGLAYER3;
-    mp3.wfx.nChannels = static_cast<WORD>(first.channels);
-    mp3.wfx.nSamplesPerSec = static_cast<DWORD>(first.sampleRate);
-    mp3.wfx.nAvgBytesPerSec = AverageBytesPerSecond(first);
+    mp3.wfx.nChannels = static_cast<WORD>(channels);
+    mp3.wfx.nSamplesPerSec = static_cast<DWORD>(shape.sampleRate);
+    mp3.wfx.nAvgBytesPerSec = AverageBytesPerSecond(shape);
     mp3.wfx.nBlockAlign = 1;
     mp3.wfx.wBitsPerSample = 0;
     mp3.wfx.cbSize = MPEGLAYER3_WFX_EXTRA_BYTES;
     mp3.wID = MPEGLAYER3_ID_MPEG;
     mp3.fdwFlags = MPEGLAYER3_FLAG_PADDING_OFF;
-    mp3.nBlockSize = static_cast<WORD>(first.bytes);
+    mp3.nBlockSize = static_cast<WORD>(shape.bytes);
     mp3.nFramesPerBlock = 1;
     mp3.nCodecDelay = kCodecDelayFrames;
 
@@ -259,49 +160,221 @@ Mp3Decoder* Mp3Open(const uint8_t* data, size_t size, int* sampleRate, int* chan
     pcm.nBlockAlign = static_cast<WORD>(pcm.nChannels * sizeof(int16_t));
     pcm.nAvgBytesPerSec = pcm.nSamplesPerSec * pcm.nBlockAlign;
 
-    Mp3Decoder* decoder = new (std::nothrow) Mp3Decoder;
-    if (!decoder) return nullptr;
-    decoder->data = data;
-    decoder->end = end;
-    decoder->firstFrame = firstFrame;
-    decoder->cursor = firstFrame;
-    decoder->frameEnd = firstFrame;
-    decoder->channels = first.channels;
-    decoder->shape = first;
-    decoder->span = span;
-    decoder->skipLeft = span.skipFrames;
-    decoder->framesLeft = span.frames;
-
-    if (acmStreamOpen(&decoder->stream, nullptr, &mp3.wfx, &pcm, nullptr, 0, 0, 0) != MMSYSERR_NOERROR) {
-        decoder->stream = nullptr;
-        ReleaseDecoder(decoder);
-        return nullptr;
+    conversion->channels = channels;
+    constexpr uint8_t kChannelModeBits = 0xC0, kMonoModeBits = 0xC0;
+    std::memcpy(conversion->shapeHeader, shapeHeader, mpeg::kHeaderBytes);
+    conversion->shapeHeader[3] = static_cast<uint8_t>((shapeHeader[3] & ~kChannelModeBits) |
+                                                      (channels == 1 ? kMonoModeBits : 0));
+    if (acmStreamOpen(&conversion->stream, nullptr, &mp3.wfx, &pcm, nullptr, 0, 0, 0) != MMSYSERR_NOERROR) {
+        conversion->stream = nullptr;
+        return false;
     }
     // Room for several frames whatever their bit rate (the codec's own
     // estimate goes by the average rate, which a variable-rate stream does
     // not keep), or more if the codec asks for more for the largest frame.
-    DWORD outputBytes = static_cast<DWORD>(kOutputFramesPerConversion * first.samplesPerFrame * pcm.nBlockAlign);
+    DWORD outputBytes = static_cast<DWORD>(kOutputFramesPerConversion * shape.samplesPerFrame * pcm.nBlockAlign);
     DWORD codecEstimate = 0;
-    if (acmStreamSize(decoder->stream, kMaxFrameBytes, &codecEstimate, ACM_STREAMSIZEF_SOURCE) == MMSYSERR_NOERROR)
+    if (acmStreamSize(conversion->stream, kMaxFrameBytes, &codecEstimate, ACM_STREAMSIZEF_SOURCE) == MMSYSERR_NOERROR)
         outputBytes = std::max(outputBytes, codecEstimate - codecEstimate % pcm.nBlockAlign);
-    decoder->output = new (std::nothrow) uint8_t[outputBytes];
-    decoder->outputBytes = outputBytes;
-    if (!decoder->output) {
-        ReleaseDecoder(decoder);
-        return nullptr;
-    }
-    ACMSTREAMHEADER& header = decoder->header;
+    conversion->output = new (std::nothrow) uint8_t[outputBytes];
+    conversion->outputBytes = outputBytes;
+    if (!conversion->output) return false;
+    ACMSTREAMHEADER& header = conversion->header;
     header.cbStruct = sizeof(header);
-    header.pbSrc = decoder->input;
+    header.pbSrc = input;
     header.cbSrcLength = kMaxFrameBytes;
-    header.pbDst = decoder->output;
+    header.pbDst = conversion->output;
     header.cbDstLength = outputBytes;
-    if (acmStreamPrepareHeader(decoder->stream, &header, 0) != MMSYSERR_NOERROR) {
-        ReleaseDecoder(decoder);
-        return nullptr;
+    return acmStreamPrepareHeader(conversion->stream, &header, 0) == MMSYSERR_NOERROR;
+}
+
+// Back to a fresh codec: nothing of the frames before is left in it.
+void ResetConversion(Conversion* conversion) {
+    if (conversion->stream) acmStreamReset(conversion->stream, 0);
+    conversion->startPending = true;
+    conversion->primePending = true;
+    conversion->drainPending = false;
+    conversion->drainsInARow = 0;
+}
+
+// What a conversion did with its input.
+struct Converted {
+    bool refused;
+    size_t used;  // bytes the codec took
+};
+
+// One conversion on `conversion` of the `offered` bytes in input; with none,
+// it collects what the codec holds back (with `closing`, everything it has:
+// the end of its frames). Leaves what came out in pcm.
+Converted Convert(Mp3Decoder* decoder, Conversion* conversion, size_t offered, bool closing, ReadBudget* budget) {
+    const bool feeding = offered > 0;
+    ACMSTREAMHEADER& header = conversion->header;
+    header.cbSrcLength = static_cast<DWORD>(offered);
+    header.cbSrcLengthUsed = 0;
+    header.cbDstLength = conversion->outputBytes;
+    header.cbDstLengthUsed = 0;
+    // Block-aligned while whole frames go in; the end is not, so a codec
+    // gives out everything it has.
+    DWORD flags = closing ? ACM_STREAMCONVERTF_END : ACM_STREAMCONVERTF_BLOCKALIGN;
+    if (conversion->startPending) flags |= ACM_STREAMCONVERTF_START;
+    const bool converted = acmStreamConvert(conversion->stream, &header, flags) == MMSYSERR_NOERROR;
+    --budget->conversions;
+
+    const size_t frameBytes = sizeof(int16_t) * static_cast<size_t>(conversion->channels);
+    const size_t used = converted ? std::min<size_t>(header.cbSrcLengthUsed, offered) : 0;
+    size_t produced = converted ? std::min<size_t>(header.cbDstLengthUsed, conversion->outputBytes) : 0;
+    produced -= produced % frameBytes;
+    if (converted) conversion->startPending = false;
+    // Refused outright: the codec may be left in any state, so it starts
+    // afresh at the next frame.
+    if (feeding && !converted) ResetConversion(conversion);
+    const bool full = produced == conversion->outputBytes;
+    conversion->drainsInARow = feeding ? 0 : conversion->drainsInARow + 1;
+    conversion->drainPending = full && conversion->drainsInARow < kMaxDrainsInARow;
+
+    decoder->pcm = reinterpret_cast<const int16_t*>(conversion->output);
+    decoder->pcmFrames = produced / frameBytes;
+    decoder->pcmChannels = conversion->channels;
+    return {!converted, used};
+}
+
+// Converts the waiting frame; what the codec leaves of it waits on. A frame
+// that it neither took nor decoded is stepped over.
+void ConvertFrame(Mp3Decoder* decoder, Conversion* conversion, ReadBudget* budget) {
+    const size_t offered = decoder->frameBytes;
+    std::memcpy(decoder->input, decoder->frame, offered);
+    const Converted converted = Convert(decoder, conversion, offered, false, budget);
+    const bool steppedOver = converted.refused || (converted.used == 0 && decoder->pcmFrames == 0);
+    const size_t left = steppedOver ? 0 : offered - converted.used;
+    std::memmove(decoder->frame, decoder->frame + converted.used, left);
+    decoder->frameBytes = left;
+}
+
+// Primes a conversion that starts: its frame of silence goes in, and as many
+// samples are dropped from what comes out.
+void ConvertSilence(Mp3Decoder* decoder, Conversion* conversion, ReadBudget* budget) {
+    const size_t bytes = mpeg::SilentFrame(conversion->shapeHeader, decoder->input, kMaxFrameBytes);
+    if (bytes > 0 && !Convert(decoder, conversion, bytes, false, budget).refused)
+        decoder->skipLeft += decoder->samplesPerFrame;
+    conversion->primePending = false;  // once per start, taken or not
+}
+
+// Makes the walk's next frame the waiting one, within the read's budget.
+// False when the budget ran out first.
+bool TakeNextFrame(Mp3Decoder* decoder, ReadBudget* budget) {
+    mpeg::WalkedFrame frame;
+    switch (mpeg::NextFrame(decoder->data, &decoder->walk, &budget->scanBytes, &frame)) {
+    case mpeg::WalkStep::Frame: {
+        Conversion* conversion = &decoder->conversions[frame.header.channels - 1];
+        if (frame.header.bytes > kMaxFrameBytes || conversion->stream == nullptr) return true;  // not of this stream
+        std::memcpy(decoder->frame, frame.headerBytes, mpeg::kHeaderBytes);
+        std::memcpy(decoder->frame + mpeg::kHeaderBytes, decoder->data + frame.offset + mpeg::kHeaderBytes,
+                    frame.header.bytes - mpeg::kHeaderBytes);
+        decoder->frameBytes = frame.header.bytes;
+        decoder->frameFor = conversion;
+        return true;
     }
-    *sampleRate = first.sampleRate;
-    *channels = first.channels;
+    case mpeg::WalkStep::Searching:
+        return false;
+    case mpeg::WalkStep::End:
+        decoder->inputDone = true;
+        return true;
+    }
+    return false;
+}
+
+// The next conversion of the pass: draining the active codec, closing it at
+// the end of its frames, or the next frame.
+Step ConvertNext(Mp3Decoder* decoder, ReadBudget* budget) {
+    while (!decoder->ended) {
+        if (budget->conversions == 0) return Step::OutOfBudget;
+        Conversion* active = decoder->active;
+        if (active && active->drainPending) {
+            Convert(decoder, active, 0, decoder->closing, budget);
+            return Step::Done;
+        }
+        if (active && decoder->closing) {
+            // Drained to the end: the next frame of this shape starts it afresh.
+            ResetConversion(active);
+            decoder->active = nullptr;
+            decoder->closing = false;
+        }
+        if (decoder->frameBytes == 0 && !decoder->inputDone) {
+            if (!TakeNextFrame(decoder, budget)) return Step::OutOfBudget;
+            continue;
+        }
+        if (decoder->frameBytes == 0) {  // the walk is done
+            if (!decoder->active) {
+                decoder->ended = true;
+                break;
+            }
+            decoder->closing = true;
+            Convert(decoder, decoder->active, 0, true, budget);
+            return Step::Done;
+        }
+        if (decoder->active && decoder->frameFor != decoder->active) {
+            decoder->closing = true;
+            Convert(decoder, decoder->active, 0, true, budget);
+            return Step::Done;
+        }
+        decoder->active = decoder->frameFor;
+        if (decoder->active->primePending && decoder->primes)
+            ConvertSilence(decoder, decoder->active, budget);
+        else
+            ConvertFrame(decoder, decoder->active, budget);
+        return Step::Done;
+    }
+    return Step::Ended;
+}
+
+void StartPass(Mp3Decoder* decoder) {
+    for (Conversion& conversion : decoder->conversions) ResetConversion(&conversion);
+    decoder->walk = decoder->start;
+    decoder->active = nullptr;
+    decoder->closing = false;
+    decoder->inputDone = false;
+    decoder->ended = false;
+    decoder->frameBytes = 0;
+    decoder->pcmFrames = 0;
+    decoder->skipLeft = decoder->span.skipFrames;
+    decoder->framesLeft = decoder->span.frames;
+}
+
+}  // namespace
+
+// Called by the music stream from KitPlayMusic, under the kit's lock.
+Mp3Decoder* Mp3Open(const uint8_t* data, size_t size, int* sampleRate, int* channels) {
+    if (!data || size == 0) return nullptr;
+    const size_t end = mpeg::TrimId3v1Tag(data, size);
+    mpeg::Frame first;
+    if (!mpeg::FindFirstFrame(data, end, kLayerIII, &first)) return nullptr;
+    // An info frame holds no audio: the walk starts after it.
+    mpeg::InfoTag tag;
+    const bool tagged = mpeg::ReadInfoTag(data + first.offset, end - first.offset, first.header, &tag);
+    const mpeg::StreamWalk start =
+        mpeg::StartWalk(end, tagged ? first.offset + first.header.bytes : first.offset, first.header);
+    const mpeg::StreamSummary summary = mpeg::SummariseStream(data, start);
+    if (summary.frames == 0) return nullptr;
+
+    Mp3Decoder* decoder = new (std::nothrow) Mp3Decoder;
+    if (!decoder) return nullptr;
+    decoder->data = data;
+    decoder->start = start;
+    if (tagged) decoder->span = mpeg::SpanOf(tag, first.header, summary.frames);
+    decoder->channels = summary.anyStereo ? 2 : 1;
+    decoder->samplesPerFrame = static_cast<size_t>(first.header.samplesPerFrame);
+    decoder->primes = first.header.bitrateKbps > 0;
+    const bool needs[kShapes] = {summary.anyMono, summary.anyStereo};
+    for (int shape = 0; shape < kShapes; ++shape) {
+        if (needs[shape] && !OpenConversion(first.header, data + first.offset, shape + 1, decoder->input,
+                                            &decoder->conversions[shape])) {
+            ReleaseDecoder(decoder);
+            return nullptr;
+        }
+    }
+    StartPass(decoder);
+    *sampleRate = first.header.sampleRate;
+    *channels = decoder->channels;
     return decoder;
 }
 
@@ -312,23 +385,29 @@ Mp3Decoder* Mp3Open(const uint8_t* data, size_t size, int* sampleRate, int* chan
 // came, it returns 0 without having ended, and the next call goes on.
 size_t Mp3Read(Mp3Decoder* decoder, int16_t* samples, size_t frames) {
     ReadBudget budget;
+    const size_t channels = static_cast<size_t>(decoder->channels);
     size_t written = 0;
     while (written < frames && decoder->framesLeft > 0) {
         if (decoder->pcmFrames == 0) {
-            if (ConvertNext(decoder, &budget) != Conversion::Done) break;
+            if (ConvertNext(decoder, &budget) != Step::Done) break;
             continue;
         }
+        const size_t pcmChannels = static_cast<size_t>(decoder->pcmChannels);
         if (decoder->skipLeft > 0) {
             const size_t dropped = std::min(decoder->skipLeft, decoder->pcmFrames);
-            decoder->pcm += dropped * decoder->channels;
+            decoder->pcm += dropped * pcmChannels;
             decoder->pcmFrames -= dropped;
             decoder->skipLeft -= dropped;
             continue;
         }
         const size_t count = std::min({frames - written, decoder->pcmFrames, decoder->framesLeft});
-        const size_t values = count * decoder->channels;
-        std::memcpy(samples + written * decoder->channels, decoder->pcm, values * sizeof(int16_t));
-        decoder->pcm += values;
+        int16_t* out = samples + written * channels;
+        if (pcmChannels == channels) {
+            std::memcpy(out, decoder->pcm, count * channels * sizeof(int16_t));
+        } else {
+            for (size_t i = 0; i < count; ++i) out[2 * i] = out[2 * i + 1] = decoder->pcm[i];  // mono on both
+        }
+        decoder->pcm += count * pcmChannels;
         decoder->pcmFrames -= count;
         decoder->framesLeft -= count;
         written += count;
@@ -341,19 +420,10 @@ bool Mp3Ended(const Mp3Decoder* decoder) {
     return decoder->framesLeft == 0 || (decoder->ended && decoder->pcmFrames == 0);
 }
 
-// Called by the music stream at the end of the data when it loops.
+// Called by the music stream at the end of the data when it loops: every
+// codec starts afresh, so the pass is the first again.
 bool Mp3Rewind(Mp3Decoder* decoder) {
-    acmStreamReset(decoder->stream, 0);
-    decoder->cursor = decoder->firstFrame;
-    decoder->frameEnd = decoder->firstFrame;
-    decoder->inputDone = false;
-    decoder->drainPending = false;
-    decoder->drainsInARow = 0;
-    decoder->ended = false;
-    decoder->pcmFrames = 0;
-    decoder->skipLeft = decoder->span.skipFrames;
-    decoder->framesLeft = decoder->span.frames;
-    decoder->startPending = true;
+    StartPass(decoder);
     return true;
 }
 

@@ -1,6 +1,18 @@
 // MP3 decoding for the music stream, one implementation per platform:
 // libmpg123 on Linux, the system's MP3 codec on Windows. Called by the music
 // stream under the kit's lock, from KitPlayMusic and from the worker.
+//
+// Both take their frames from the MPEG reader's walk (mpeg::NextFrame), so
+// they play the same frames of any file: every frame of the first frame's
+// version, layer, rate and bit-rate mode, mono and stereo alike (mono heard
+// on both channels when any frame is stereo), with junk between frames
+// stepped over and a lone header claiming the other channel count repaired.
+// A LAME tag's encoder delay is always trimmed; its padding only when its
+// frame count is the frames the walk finds. Every pass starts afresh and
+// gives the first one's samples. Where they may still differ, by at most one
+// frame per damaged place: a frame the codec refuses or cannot decode. Where
+// they cannot agree: the system codec decodes layer III only, so a layer I or
+// II file is music on Linux and silence on Windows.
 #pragma once
 
 #include <cstddef>

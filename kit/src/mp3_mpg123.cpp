@@ -1,51 +1,34 @@
-// MP3 decoding on Linux through libmpg123, reading from the bytes in memory.
-// Gapless mode trims the encoder's delay and padding (from the LAME/Info
-// header), so a looped track joins without a gap.
+// MP3 decoding on Linux through libmpg123, fed frame by frame. The frames are
+// found by the MPEG reader's walk, the same one the Windows decoder takes, so
+// both builds hear the same frames of a damaged file: bytes between frames
+// that are not audio are stepped over here, in bounded steps, and never reach
+// libmpg123. The walk's frames may switch between mono and stereo; libmpg123
+// is told to give one output format throughout (stereo when any frame is), so
+// a switch converts instead of ending the pass. The LAME tag's encoder delay
+// and padding are trimmed here as on Windows (libmpg123's own gapless mode
+// would believe the tag's frame count), and every pass starts afresh (see
+// StartPass), so each pass gives the first one's samples.
 #include <mpg123.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "mp3_decoder.h"
+#include "mpeg_reader.h"
 
 namespace kit {
 
-struct Mp3Decoder {
-    mpg123_handle* handle;
-    const uint8_t* data;
-    size_t size;
-    size_t position;
-    long rate;
-    int channels;
-    bool shapeChanged;  // the stream changed rate or channels: no more until a rewind
-};
-
 namespace {
 
-constexpr size_t kBytesPerFrameSample = sizeof(int16_t);
-
-mpg123_ssize_t ReadMemory(void* io, void* buffer, size_t bytes) {
-    auto* decoder = static_cast<Mp3Decoder*>(io);
-    const size_t left = decoder->size - decoder->position;
-    const size_t count = bytes < left ? bytes : left;
-    std::copy(decoder->data + decoder->position, decoder->data + decoder->position + count,
-              static_cast<uint8_t*>(buffer));
-    decoder->position += count;
-    return static_cast<mpg123_ssize_t>(count);
-}
-
-off_t SeekMemory(void* io, off_t offset, int whence) {
-    auto* decoder = static_cast<Mp3Decoder*>(io);
-    off_t base = 0;
-    if (whence == SEEK_CUR) base = static_cast<off_t>(decoder->position);
-    else if (whence == SEEK_END) base = static_cast<off_t>(decoder->size);
-    else if (whence != SEEK_SET) return -1;
-    const off_t target = base + offset;
-    if (target < 0 || static_cast<size_t>(target) > decoder->size) return -1;
-    decoder->position = static_cast<size_t>(target);
-    return target;
-}
+constexpr size_t kMaxFrameBytes = mpeg::kMaxFreeFormatFrameBytes + 1;
+// The most samples per channel that one frame decodes to (MPEG-1 layer II/III).
+constexpr size_t kMaxFrameSamples = 1152;
+constexpr int kMaxChannels = 2;
+// The work one Mp3Read call may do, as on Windows: frames handed to
+// libmpg123, and bytes scanned for the next frame after data that is not audio.
+constexpr int kMaxFramesPerRead = 64;
+constexpr size_t kMaxScanBytesPerRead = 128 * 1024;
 
 bool InitLibrary() {
     static std::once_flag once;
@@ -54,35 +37,142 @@ bool InitLibrary() {
     return ready;
 }
 
-// Decoded samples are always signed 16-bit at the stream's own rate and
-// channel count; the kit's mixer converts to the device.
-bool AllowOnlySigned16(mpg123_handle* handle) {
-    if (mpg123_format_none(handle) != MPG123_OK) return false;
-    const long* rates = nullptr;
-    size_t count = 0;
-    mpg123_rates(&rates, &count);
-    for (size_t i = 0; i < count; ++i)
-        if (mpg123_format(handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16) != MPG123_OK)
+}  // namespace
+
+struct Mp3Decoder {
+    mpg123_handle* handle = nullptr;
+    const uint8_t* data = nullptr;
+    mpeg::StreamWalk start;  // the walk at the first audio frame: where every pass begins
+    mpeg::StreamWalk walk;
+    mpeg::EncodedSpan span;
+    long rate = 0;
+    int channels = 0;        // of the output, whatever each frame's own
+    bool inputDone = false;  // every frame has been fed
+    bool ended = false;      // libmpg123 has given out everything: the pass is over
+    size_t skipLeft = 0;     // decoded frames still to drop before the first encoded one
+    size_t framesLeft = 0;   // encoded frames still to hand out in this pass
+    uint8_t frame[kMaxFrameBytes] = {};
+    uint8_t streamHeader[mpeg::kHeaderBytes] = {};  // the first frame's: it closes the last frame
+    uint8_t silentFrame[kMaxFrameBytes] = {};  // fed first in every pass (mpeg::SilentFrame); 0 bytes: none
+    size_t silentBytes = 0;
+    size_t silentSamples = 0;
+    int16_t pcm[kMaxFrameSamples * kMaxChannels] = {};
+    size_t pcmAt = 0;        // decoded frames of pcm handed out or dropped
+    size_t pcmFrames = 0;
+};
+
+namespace {
+
+// Starts a pass at the first frame with libmpg123 reopened. A reopened handle
+// keeps the bytes of its bit reservoir, which a damaged first frame would
+// take from the last pass, so a frame of silence goes in first and fills it
+// with zeros. Output is signed 16-bit at the stream's rate and the chosen
+// channels.
+bool StartPass(Mp3Decoder* decoder) {
+    mpg123_handle* handle = decoder->handle;
+    mpg123_close(handle);
+    const bool ready = mpg123_format_none(handle) == MPG123_OK &&
+                       mpg123_format(handle, decoder->rate, decoder->channels == 2 ? MPG123_STEREO : MPG123_MONO,
+                                     MPG123_ENC_SIGNED_16) == MPG123_OK &&
+                       mpg123_open_feed(handle) == MPG123_OK;
+    if (ready && decoder->silentBytes > 0) mpg123_feed(handle, decoder->silentFrame, decoder->silentBytes);
+    decoder->walk = decoder->start;
+    decoder->inputDone = false;
+    decoder->ended = !ready;
+    decoder->skipLeft = decoder->span.skipFrames + decoder->silentSamples;
+    decoder->framesLeft = decoder->span.frames;
+    decoder->pcmAt = decoder->pcmFrames = 0;
+    return ready;
+}
+
+// Feeds the next frame of the walk, within the read's budget. False when the
+// budget ran out first.
+bool FeedNextFrame(Mp3Decoder* decoder, size_t* scanBudget) {
+    mpeg::WalkedFrame frame;
+    switch (mpeg::NextFrame(decoder->data, &decoder->walk, scanBudget, &frame)) {
+    case mpeg::WalkStep::Frame: {
+        const size_t bytes = frame.header.bytes;
+        std::memcpy(decoder->frame, frame.headerBytes, mpeg::kHeaderBytes);
+        std::memcpy(decoder->frame + mpeg::kHeaderBytes, decoder->data + frame.offset + mpeg::kHeaderBytes,
+                    bytes - mpeg::kHeaderBytes);
+        mpg123_feed(decoder->handle, decoder->frame, bytes);
+        return true;
+    }
+    case mpeg::WalkStep::Searching:
+        return false;
+    case mpeg::WalkStep::End:
+        // libmpg123 knows a free-format frame's end from the next header:
+        // the stream's own header closes the last one.
+        decoder->inputDone = true;
+        mpg123_feed(decoder->handle, decoder->streamHeader, mpeg::kHeaderBytes);
+        return true;
+    }
+    return false;
+}
+
+// Decodes more into pcm. False when the read's budget ran out or the pass is over.
+bool DecodeMore(Mp3Decoder* decoder, int* framesBudget, size_t* scanBudget) {
+    const size_t frameBytes = sizeof(int16_t) * static_cast<size_t>(decoder->channels);
+    while (!decoder->ended) {
+        size_t done = 0;
+        const int result = mpg123_read(decoder->handle, reinterpret_cast<unsigned char*>(decoder->pcm),
+                                       sizeof decoder->pcm, &done);
+        if (done > 0) {
+            decoder->pcmAt = 0;
+            decoder->pcmFrames = done / frameBytes;
+            return true;
+        }
+        if (result == MPG123_NEW_FORMAT) continue;
+        // Anything else wants more data: a frame libmpg123 could not decode
+        // costs that frame only.
+        if (decoder->inputDone) {
+            decoder->ended = true;
+        } else if (*framesBudget == 0 || !FeedNextFrame(decoder, scanBudget)) {
             return false;
-    return true;
+        } else {
+            --*framesBudget;
+        }
+    }
+    return false;
 }
 
 }  // namespace
 
 Mp3Decoder* Mp3Open(const uint8_t* data, size_t size, int* sampleRate, int* channels) {
     if (data == nullptr || size == 0 || !InitLibrary()) return nullptr;
+    const size_t end = mpeg::TrimId3v1Tag(data, size);
+    mpeg::Frame first;
+    if (!mpeg::FindFirstFrame(data, end, 0, &first)) return nullptr;
+    // An info frame holds no audio: the walk starts after it.
+    mpeg::InfoTag tag;
+    const bool tagged = mpeg::ReadInfoTag(data + first.offset, end - first.offset, first.header, &tag);
+    const mpeg::StreamWalk start =
+        mpeg::StartWalk(end, tagged ? first.offset + first.header.bytes : first.offset, first.header);
+    const mpeg::StreamSummary summary = mpeg::SummariseStream(data, start);
+    if (summary.frames == 0) return nullptr;
+
     int error = MPG123_OK;
     mpg123_handle* handle = mpg123_new(nullptr, &error);
     if (handle == nullptr) return nullptr;
-    auto* decoder = new Mp3Decoder{handle, data, size, 0, 0, 0, false};
-    int encoding = 0;
-    const bool opened = mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0) == MPG123_OK &&
-                        AllowOnlySigned16(handle) &&
-                        mpg123_replace_reader_handle(handle, ReadMemory, SeekMemory, nullptr) == MPG123_OK &&
-                        mpg123_open_handle(handle, decoder) == MPG123_OK &&
-                        mpg123_getformat(handle, &decoder->rate, &decoder->channels, &encoding) == MPG123_OK &&
-                        encoding == MPG123_ENC_SIGNED_16 && (decoder->channels == 1 || decoder->channels == 2);
-    if (!opened) {
+    auto* decoder = new Mp3Decoder;
+    decoder->handle = handle;
+    decoder->data = data;
+    decoder->start = start;
+    std::memcpy(decoder->streamHeader, data + first.offset, mpeg::kHeaderBytes);
+    // A pass opens with silence, so that a damaged first frame decodes alike
+    // every pass; not in free format, whose frames all have one length.
+    if (first.header.bitrateKbps > 0)
+        decoder->silentBytes = mpeg::SilentFrame(decoder->streamHeader, decoder->silentFrame, kMaxFrameBytes);
+    if (decoder->silentBytes > 0) decoder->silentSamples = static_cast<size_t>(first.header.samplesPerFrame);
+    if (tagged && first.header.layer == 3) decoder->span = mpeg::SpanOf(tag, first.header, summary.frames);
+    decoder->rate = first.header.sampleRate;
+    decoder->channels = summary.anyStereo ? 2 : 1;
+    // The trimming is ours; a tag in a joined file's middle is a silent frame.
+    const bool ready = mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_IGNORE_INFOFRAME, 0) ==
+                           MPG123_OK &&
+                       mpg123_param(handle, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0) == MPG123_OK &&
+                       StartPass(decoder);
+    if (!ready) {
         Mp3Close(decoder);
         return nullptr;
     }
@@ -91,49 +181,41 @@ Mp3Decoder* Mp3Open(const uint8_t* data, size_t size, int* sampleRate, int* chan
     return decoder;
 }
 
+// Each call feeds at most kMaxFramesPerRead frames and scans at most
+// kMaxScanBytesPerRead bytes of non-audio; when that share ran out before
+// any audio came, it returns 0 without having ended, and the next call goes on.
 size_t Mp3Read(Mp3Decoder* decoder, int16_t* samples, size_t frames) {
-    const size_t frameBytes = kBytesPerFrameSample * static_cast<size_t>(decoder->channels);
-    auto* out = reinterpret_cast<unsigned char*>(samples);
-    const size_t wanted = frames * frameBytes;
-    size_t total = 0;
-    if (decoder->shapeChanged) return 0;
-    while (total < wanted) {
-        size_t done = 0;
-        const int result = mpg123_read(decoder->handle, out + total, wanted - total, &done);
-        total += done;
-        if (result == MPG123_NEW_FORMAT) {
-            long rate = 0;
-            int channels = 0, encoding = 0;
-            mpg123_getformat(decoder->handle, &rate, &channels, &encoding);
-            // A stream that changes shape midway ends where it changes.
-            if (rate != decoder->rate || channels != decoder->channels) {
-                decoder->shapeChanged = true;
-                break;
-            }
+    const size_t channels = static_cast<size_t>(decoder->channels);
+    int framesBudget = kMaxFramesPerRead;
+    size_t scanBudget = kMaxScanBytesPerRead;
+    size_t written = 0;
+    while (written < frames && decoder->framesLeft > 0) {
+        if (decoder->pcmAt == decoder->pcmFrames) {
+            if (!DecodeMore(decoder, &framesBudget, &scanBudget)) break;
             continue;
         }
-        if (result != MPG123_OK) break;  // MPG123_DONE, or data that no longer decodes
-        if (done == 0) break;
+        const size_t available = decoder->pcmFrames - decoder->pcmAt;
+        if (decoder->skipLeft > 0) {
+            const size_t dropped = std::min(decoder->skipLeft, available);
+            decoder->pcmAt += dropped;
+            decoder->skipLeft -= dropped;
+            continue;
+        }
+        const size_t count = std::min({frames - written, available, decoder->framesLeft});
+        std::memcpy(samples + written * channels, decoder->pcm + decoder->pcmAt * channels,
+                    count * channels * sizeof(int16_t));
+        decoder->pcmAt += count;
+        decoder->framesLeft -= count;
+        written += count;
     }
-    return total / frameBytes;
+    return written;
 }
 
-// libmpg123 gives up on its own after a bounded run of junk, so a read
-// returns less than asked only when nothing more decodes in this pass.
-bool Mp3Ended(const Mp3Decoder*) { return true; }
-
-// A pass that ended where the stream changed shape (two files of different
-// MPEG versions put end to end) is started again by opening the stream afresh:
-// after a seek, libmpg123's gapless trimming is off by a frame in such a
-// stream, and every pass after the first would lose or gain its first samples.
-// Any other stream seeks, which allocates nothing.
-bool Mp3Rewind(Mp3Decoder* decoder) {
-    if (!decoder->shapeChanged) return mpg123_seek(decoder->handle, 0, SEEK_SET) >= 0;
-    decoder->shapeChanged = false;
-    mpg123_close(decoder->handle);
-    decoder->position = 0;
-    return mpg123_open_handle(decoder->handle, decoder) == MPG123_OK;
+bool Mp3Ended(const Mp3Decoder* decoder) {
+    return decoder->framesLeft == 0 || (decoder->ended && decoder->pcmAt == decoder->pcmFrames);
 }
+
+bool Mp3Rewind(Mp3Decoder* decoder) { return StartPass(decoder); }
 
 void Mp3Close(Mp3Decoder* decoder) {
     if (decoder == nullptr) return;

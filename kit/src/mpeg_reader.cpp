@@ -16,6 +16,9 @@ constexpr int kBitrateFree = 0, kBitrateBad = 15;
 constexpr int kRateReserved = 3;
 constexpr int kEmphasisReserved = 2;
 constexpr int kChannelModeMono = 3;
+// Header byte 3: the channel mode. A repair keeps the frame's own mode
+// extension, which damage to the mode bits leaves as it was.
+constexpr uint8_t kModeBitsMask = 0xC0;
 constexpr uint8_t kProtectionAbsentBit = 0x01;
 constexpr size_t kCrcBytes = 2;
 
@@ -88,9 +91,11 @@ size_t FrameBytesAt(const FrameHeader& header, int bitrateKbps) {
 
 size_t Padding(const FrameHeader& header) { return header.padded ? SlotBytes(header) : 0; }
 
+// A stream may switch between mono and stereo from one frame to the next, so
+// the channel count is no part of what makes a frame one of its stream.
 bool SameStream(const FrameHeader& a, const FrameHeader& b) {
     return a.version == b.version && a.layer == b.layer && a.sampleRate == b.sampleRate &&
-           a.channels == b.channels && (a.bitrateKbps == 0) == (b.bitrateKbps == 0);
+           (a.bitrateKbps == 0) == (b.bitrateKbps == 0);
 }
 
 // Of a valid header's raw bytes: the fields a free-format stream keeps.
@@ -285,6 +290,137 @@ bool ReadInfoTag(const uint8_t* frame, size_t available, const FrameHeader& head
     tag->encoderDelay = (gap[0] << kNibbleBits) | (gap[1] >> kNibbleBits);
     tag->encoderPadding = ((gap[1] << kBitsPerByte) | gap[2]) & kTwelveBitsMask;
     return true;
+}
+
+namespace {
+
+// A run of `count` frames of one stream from `first` on.
+bool StartsRun(const uint8_t* data, size_t end, const Frame& first, int count) {
+    Frame frame = first;
+    for (int i = 1; i < count; ++i)
+        if (!ReadFrameAt(data, end, frame.offset + frame.header.bytes, first.header, &frame)) return false;
+    return true;
+}
+
+bool OfLayer(const Frame& frame, int layer) { return layer == 0 || frame.header.layer == layer; }
+
+// Takes `frame` as the walk's next, repairing a lone damaged channel mode.
+void Accept(const uint8_t* data, StreamWalk* walk, const Frame& frame, WalkedFrame* walked) {
+    const uint8_t* p = data + frame.offset;
+    walked->offset = frame.offset;
+    walked->header = frame.header;
+    std::memcpy(walked->headerBytes, p, kHeaderBytes);
+    Frame next;
+    if (walk->channels != 0 && frame.header.channels != walk->channels &&
+        ReadFrameAt(data, walk->end, frame.offset + frame.header.bytes, walk->stream, &next) &&
+        next.header.channels == walk->channels) {
+        walked->headerBytes[3] = static_cast<uint8_t>((p[3] & ~kModeBitsMask) | walk->modeBits);
+        FrameHeader repaired;
+        ParseHeader(walked->headerBytes, &repaired);
+        repaired.bytes = frame.header.bytes;
+        repaired.freeFormatBytes = frame.header.freeFormatBytes;
+        walked->header = repaired;
+    } else {
+        walk->channels = frame.header.channels;
+        walk->modeBits = p[3] & kModeBitsMask;
+    }
+    walk->cursor = frame.offset + frame.header.bytes;
+    walk->atFrame = true;
+}
+
+}  // namespace
+
+bool FindFirstFrame(const uint8_t* data, size_t end, int layer, Frame* first) {
+    if (data == nullptr) return false;
+    const size_t audio = SkipId3v2Tags(data, end);
+    const size_t near = end - audio > kFirstFrameSearchBytes ? audio + kFirstFrameSearchBytes : end;
+    for (size_t at = audio; FindFrame(data, end, at, near, first); at = first->offset + 1)
+        if (OfLayer(*first, layer)) return true;
+    // Every byte is a candidate here, the tags included: their sizes are
+    // what may have lied. Free format is not looked for this far: measuring
+    // each candidate would cost more than a constant.
+    for (size_t at = NextSyncByte(data, 0, end); at < end && end - at >= kHeaderBytes;
+         at = NextSyncByte(data, at + 1, end)) {
+        Frame candidate{at, {}};
+        if (!ParseHeader(data + at, &candidate.header) || candidate.header.bitrateKbps == 0 ||
+            candidate.header.bytes > end - at || !OfLayer(candidate, layer))
+            continue;
+        if (StartsRun(data, end, candidate, kConfirmingFrames)) {
+            *first = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+StreamWalk StartWalk(size_t end, size_t at, const FrameHeader& stream) {
+    StreamWalk walk;
+    walk.stream = stream;
+    walk.end = end;
+    walk.cursor = at;
+    return walk;
+}
+
+WalkStep NextFrame(const uint8_t* data, StreamWalk* walk, size_t* scanBudget, WalkedFrame* walked) {
+    if (walk->cursor >= walk->end) return WalkStep::End;
+    Frame frame;
+    if (walk->atFrame) {
+        if (ReadFrameAt(data, walk->end, walk->cursor, walk->stream, &frame)) {
+            Accept(data, walk, frame, walked);
+            return WalkStep::Frame;
+        }
+        // Not a frame where the last one ended: search on from the next byte.
+        walk->atFrame = false;
+        ++walk->cursor;
+    }
+    const size_t limit = walk->cursor + std::min(*scanBudget, walk->end - walk->cursor);
+    if (FindStreamFrame(data, walk->end, walk->cursor, limit, walk->stream, &frame)) {
+        *scanBudget -= frame.offset - walk->cursor;
+        Accept(data, walk, frame, walked);
+        return WalkStep::Frame;
+    }
+    *scanBudget -= limit - walk->cursor;
+    walk->cursor = limit;
+    return walk->cursor >= walk->end ? WalkStep::End : WalkStep::Searching;
+}
+
+StreamSummary SummariseStream(const uint8_t* data, StreamWalk walk) {
+    StreamSummary summary;
+    WalkedFrame frame;
+    size_t unlimited = SIZE_MAX;
+    for (WalkStep step; (step = NextFrame(data, &walk, &unlimited, &frame)) != WalkStep::End;) {
+        if (step != WalkStep::Frame) continue;
+        ++summary.frames;
+        summary.anyMono = summary.anyMono || frame.header.channels == 1;
+        summary.anyStereo = summary.anyStereo || frame.header.channels == 2;
+    }
+    return summary;
+}
+
+size_t SilentFrame(const uint8_t* header, uint8_t* frame, size_t capacity) {
+    constexpr uint8_t kRateAndPrivateBits = 0x0D, kHighestBitrateBits = 0xE0;
+    uint8_t silent[kHeaderBytes];
+    std::memcpy(silent, header, kHeaderBytes);
+    silent[1] |= kProtectionAbsentBit;
+    silent[2] = static_cast<uint8_t>(kHighestBitrateBits | (silent[2] & kRateAndPrivateBits));
+    FrameHeader parsed;
+    if (!ParseHeader(silent, &parsed) || parsed.layer != 3 || parsed.bytes > capacity) return 0;
+    std::memcpy(frame, silent, kHeaderBytes);
+    std::memset(frame + kHeaderBytes, 0, parsed.bytes - kHeaderBytes);
+    return parsed.bytes;
+}
+
+EncodedSpan SpanOf(const InfoTag& tag, const FrameHeader& header, size_t walkedFrames) {
+    EncodedSpan span;
+    if (!tag.hasEncoderGap) return span;
+    const size_t delay = static_cast<size_t>(tag.encoderDelay);
+    const size_t padding = static_cast<size_t>(tag.encoderPadding);
+    span.skipFrames = delay + kLayer3DecoderDelay;
+    const size_t samplesPerFrame = static_cast<size_t>(header.samplesPerFrame);
+    if (!tag.hasFrameCount || tag.frames != walkedFrames || walkedFrames > SIZE_MAX / samplesPerFrame) return span;
+    const size_t decodedFrames = walkedFrames * samplesPerFrame;
+    if (decodedFrames > delay + padding) span.frames = decodedFrames - delay - padding;
+    return span;
 }
 
 }  // namespace kit::mpeg

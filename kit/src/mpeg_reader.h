@@ -60,8 +60,8 @@ struct Frame {
 bool FindFrame(const uint8_t* data, size_t size, size_t from, size_t searchEnd, Frame* frame);
 
 // The frame at `at`, if its header is valid, belongs to the stream of
-// `stream` (same version, layer, rate, channels and bitrate mode) and its
-// frame fits in the data. For walking a stream frame by frame: the next one
+// `stream` (same version, layer, rate and bitrate mode; the channel count may
+// change from frame to frame) and its frame fits in the data. For walking a stream frame by frame: the next one
 // is at offset + bytes.
 bool ReadFrameAt(const uint8_t* data, size_t size, size_t at, const FrameHeader& stream, Frame* frame);
 
@@ -86,5 +86,89 @@ struct InfoTag {
 // Xing/Info tag instead of audio, and fills `tag`. The encoder's delay and
 // padding are only believed when the LAME extension's CRC holds.
 bool ReadInfoTag(const uint8_t* frame, size_t available, const FrameHeader& header, InfoTag* tag);
+
+// How far past the ID3v2 tags the first frame may start (some encoders leave
+// padding there). Beyond it, only a run of kConfirmingFrames frames is taken
+// for audio, so that random bytes with a stray sync pattern are not.
+constexpr size_t kFirstFrameSearchBytes = 64 * 1024;
+constexpr int kConfirmingFrames = 4;
+
+// The first frame of the audio, of layer `layer` (0: any): a plausible frame
+// (FindFrame) within kFirstFrameSearchBytes after the ID3v2 tags; failing
+// that (an ID3v2 size that lies, a file cut inside a tag's picture), the
+// first run of kConfirmingFrames frames of one stream anywhere before `end`.
+// Time linear in the bytes scanned.
+bool FindFirstFrame(const uint8_t* data, size_t end, int layer, Frame* first);
+
+// A decoder's walk through its stream, frame by frame, with the bytes that are
+// not frames of it stepped over. The same bytes give the same frames whatever
+// share of scanning each step is allowed, so a walk in one go (to learn the
+// stream's length and shape) meets the frames a decoder meets step by step.
+struct StreamWalk {
+    FrameHeader stream{};   // the first audio frame's; later frames match it, channels aside
+    size_t end = 0;         // of the audio
+    size_t cursor = 0;      // where the next frame is looked for
+    bool atFrame = true;    // the last frame ended at cursor: the next is expected there
+    int channels = 0;       // of the last frame walked; 0 before the first
+    uint8_t modeBits = 0;   // its channel mode bits (header byte 3)
+};
+
+// A frame as the decoder is to decode it.
+struct WalkedFrame {
+    size_t offset = 0;
+    FrameHeader header{};
+    uint8_t headerBytes[kHeaderBytes] = {};  // the header, its channel mode repaired where damaged
+};
+
+StreamWalk StartWalk(size_t end, size_t at, const FrameHeader& stream);
+
+enum class WalkStep {
+    Frame,      // `frame` holds the next frame
+    Searching,  // the scan budget ran out before a frame was found: step again
+    End,        // no frame is left
+};
+
+// The next frame of the walk. A frame expected where the last one ended is
+// taken when its header is of the stream; otherwise the next frame that is
+// followed by another (FindStreamFrame) is searched for, spending at most
+// *scanBudget bytes. A lone frame whose header claims another channel count
+// than the frames on both sides of it is a damaged header: it comes back with
+// its neighbours' channel mode, so it costs nothing.
+WalkStep NextFrame(const uint8_t* data, StreamWalk* walk, size_t* scanBudget, WalkedFrame* frame);
+
+// What a whole walk meets.
+struct StreamSummary {
+    size_t frames = 0;
+    bool anyMono = false;
+    bool anyStereo = false;  // a decoder that hears every frame needs two channels
+};
+StreamSummary SummariseStream(const uint8_t* data, StreamWalk walk);
+
+// A layer III frame may take the start of its audio data from the frames
+// before it (the bit reservoir), so a decoder that starts at a damaged frame
+// that does would decode it from whatever its buffers hold. A decoder that
+// starts with this frame of silence has zeros there: the largest frame of the
+// version and rate of `header` (its channel mode kept), with no CRC and no
+// audio data, its side information all zeros. Returns its length, written
+// to `frame`; 0 when `header` is not layer III or the frame would not fit in
+// `capacity`.
+size_t SilentFrame(const uint8_t* header, uint8_t* frame, size_t capacity);
+
+// The layer III decoder's own delay: a decoded sample comes this many samples
+// after the encoded one it stands for (the synthesis filter bank's delay).
+constexpr size_t kLayer3DecoderDelay = 529;
+
+// Which decoded samples of a pass are the encoded ones.
+struct EncodedSpan {
+    size_t skipFrames = 0;     // the encoder's and the decoder's delay
+    size_t frames = SIZE_MAX;  // SIZE_MAX: up to the end of the data
+};
+
+// From a LAME info tag whose CRC holds: the encoder's delay is skipped, and
+// the padding is trimmed at the end only when the tag's frame count is the
+// number of frames the walk finds (`walkedFrames`). A count that does not
+// match (a file cut, joined or damaged after encoding) is a stale hint: the
+// pass then plays every frame there is, never stopping at the count.
+EncodedSpan SpanOf(const InfoTag& tag, const FrameHeader& header, size_t walkedFrames);
 
 }  // namespace kit::mpeg

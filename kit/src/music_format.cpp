@@ -18,10 +18,8 @@ MusicFormat DetectMusicFormat(const uint8_t* data, size_t size) {
     if (data == nullptr) return MusicFormat::Unknown;
     if (size >= kRiffHeaderBytes && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + kFormTagAt, "WAVE", 4) == 0)
         return MusicFormat::Wave;
-    const size_t audio = mpeg::SkipId3v2Tags(data, size);
-    const size_t searchEnd = size - audio > kMpegSyncSearchBytes ? audio + kMpegSyncSearchBytes : size;
     mpeg::Frame first;
-    return mpeg::FindFrame(data, size, audio, searchEnd, &first) ? MusicFormat::Mpeg : MusicFormat::Unknown;
+    return mpeg::FindFirstFrame(data, size, 0, &first) ? MusicFormat::Mpeg : MusicFormat::Unknown;
 }
 
 }  // namespace kit

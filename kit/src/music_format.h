@@ -12,13 +12,10 @@ enum class MusicFormat {
     Mpeg,  // MPEG audio frames, possibly behind ID3v2 tags
 };
 
-// How far past the ID3v2 tags the first MPEG frame may start (some encoders
-// leave padding there). Beyond this the bytes are not taken for MPEG audio.
-constexpr size_t kMpegSyncSearchBytes = 64 * 1024;
-
-// Mpeg needs a plausible first frame (mpeg::FindFrame): a valid header
-// followed by one of the same stream, or ending the data exactly, so that
-// random bytes with a stray sync pattern are not taken for audio.
+// Mpeg needs a first frame as the decoders look for it (mpeg::FindFirstFrame):
+// a valid header followed by one of the same stream, or ending the data
+// exactly, so that random bytes with a stray sync pattern are not taken for
+// audio.
 MusicFormat DetectMusicFormat(const uint8_t* data, size_t size);
 
 }  // namespace kit

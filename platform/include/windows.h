@@ -49,6 +49,7 @@ typedef struct PlatformCursor* HCURSOR;
 typedef struct PlatformBrush* HBRUSH;
 typedef struct PlatformMenu* HMENU;
 typedef WORD ATOM;
+typedef intptr_t(WINAPI* FARPROC)();
 
 typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 
@@ -120,6 +121,10 @@ struct WNDCLASSEX {
 #define WM_CHAR 0x0102
 #define WM_USER 0x0400
 
+#define ERROR_SUCCESS 0u
+#define ERROR_BAD_ARGUMENTS 160u
+#define ERROR_DEVICE_NOT_CONNECTED 1167u
+
 #define VK_ESCAPE 0x1B
 #define VK_LEFT 0x25
 #define VK_RIGHT 0x27
@@ -159,6 +164,13 @@ HRSRC FindResource(HMODULE module, LPCSTR name, LPCSTR type);
 HGLOBAL LoadResource(HMODULE module, HRSRC resource);
 LPVOID LockResource(HGLOBAL data);
 DWORD SizeofResource(HMODULE module, HRSRC resource);
+
+// DLLs loaded at run time. Only XInput's ("xinput1_4.dll",
+// "XInput9_1_0.dll", any case) exist, and only while the host has pads to
+// offer (xinput.h). Called by the game's start-up.
+HMODULE LoadLibraryA(LPCSTR fileName);
+FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
+BOOL FreeLibrary(HMODULE module);
 
 // Entry point that the game defines; the platform's main() calls it.
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);

@@ -15,6 +15,7 @@
 #include "pixel_rect.h"
 #include "platform/host.h"
 #include "platform/present_observer.h"
+#include "sdl_gamepad.h"
 #include "sdl_virtual_keys.h"
 #include "x11_connection.h"
 #include "x11_window_image.h"
@@ -332,6 +333,7 @@ void HostPresent(const uint32_t* pixels, int width, int height, int pitch, const
 
 bool HostPollEvent(HostEvent* event) {
     if (!VideoUp()) return false;
+    PumpGamepads(HostMilliseconds());
     if (g_closeSignalled) {
         g_closeSignalled = 0;
         return ReportCloseRequest(event);

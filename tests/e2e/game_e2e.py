@@ -3,6 +3,7 @@
 usage: game_e2e.py SPRITE_DEMO CASE
 Each case prints what it checked and exits 0 when it passed."""
 
+import math
 import os
 import signal
 import subprocess
@@ -160,6 +161,53 @@ def case_music(exe):
         print(f"bgm.mp3 loops from the working directory: {len(tail) / SAMPLE_RATE:.1f} s without a gap")
         game.tap("Escape")
         assert game.wait_exit() == 0
+
+
+JOINED_TONES = {"left": 660, "right": 990}  # the stereo part of make_joined_mp3.sh's default file
+MIXED_TONES = (440, 550, 660, 990)          # its mono parts' tones and the stereo part's
+JOINED_HEARD_SECONDS = 5                    # two and a half passes of the two-second file
+
+
+def tone_shares(samples, tones, block=SAMPLE_RATE // 10):
+    """Each tone's share of the tones' energy in the samples: Goertzel over
+    blocks of a tenth of a second, summed, so the passes' phases never cancel."""
+    energies = dict.fromkeys(tones, 0.0)
+    for hz in tones:
+        k = 2 * math.cos(2 * math.pi * hz / SAMPLE_RATE)
+        for start in range(0, len(samples) - block + 1, block):
+            s1 = s2 = 0.0
+            for x in samples[start:start + block]:
+                s1, s2 = x + k * s1 - s2, s1
+            energies[hz] += s1 * s1 + s2 * s2 - k * s1 * s2
+    total = sum(energies.values()) or 1.0
+    return {hz: energy / total for hz, energy in energies.items()}
+
+
+def case_music_mono_stereo_mono(exe):
+    """A bgm.mp3 joined from mono, stereo and mono parts: the stereo part is
+    heard, its two tones each on its own channel."""
+    workdir = tempfile.mkdtemp(prefix="sprite-demo-joined-")
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "windows", "make_joined_mp3.sh")
+    subprocess.run(["sh", script, os.path.join(workdir, "bgm.mp3"), os.path.join(workdir, "joined.pcm"),
+                    os.path.join(workdir, "joined.parts"), "44100"], check=True)
+    recording = os.path.join(workdir, "music.raw")
+    with running_game(exe, workdir=workdir,
+                      extra_env={"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": "music.raw"}) as game:
+        game.focus()
+        wait_recorded(game, recording, JOINED_HEARD_SECONDS * SAMPLE_RATE, timeout=60)
+        game.tap("Escape")
+        assert game.wait_exit() == 0
+    with open(recording, "rb") as f:
+        data = f.read(JOINED_HEARD_SECONDS * SAMPLE_RATE * 4)
+    frames = memoryview(data).cast("h")
+    left = tone_shares(frames[0::2], MIXED_TONES)
+    right = tone_shares(frames[1::2], MIXED_TONES)
+    print("left:", {hz: round(share, 2) for hz, share in left.items()},
+          "right:", {hz: round(share, 2) for hz, share in right.items()})
+    # Playing whole, each channel's stereo tone has half its energy; the other's has none.
+    assert left[JOINED_TONES["left"]] > 0.25 and right[JOINED_TONES["right"]] > 0.25, "the stereo part is not heard"
+    assert left[JOINED_TONES["right"]] < 0.05 and right[JOINED_TONES["left"]] < 0.05, "the channels are mixed"
+    print("the stereo part of a mono/stereo/mono bgm.mp3 is heard, each tone on its channel; Escape: exit code 0")
 
 
 PLAYER_BOX = (64, 368, 128, 432)  # the standing player's cell at the start, frame pixels

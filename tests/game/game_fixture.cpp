@@ -7,6 +7,7 @@
 #include "app/main_window.h"
 #include "assets/sprite_sheet_layout.h"
 #include "dib_encoder.h"
+#include "fake_gamepad.h"
 #include "graphics/frame_composition.h"
 #include "graphics/graphics_device.h"
 #include "platform/resource_table.h"
@@ -104,6 +105,7 @@ void TearDownGraphics() {
 void GameTest::SetUp() {
     fake_host::Reset();
     fake_kit::Reset();
+    fake_gamepad::Reset();
     InstallFixtureResources();
     ResetGameState();
     EnsureMainWindow();

@@ -1,0 +1,43 @@
+// Win32 stand-in: DLLs loaded at run time. The only DLL the game asks for is
+// XInput, under either of its names; it is "there" when the host has pads.
+#include <strings.h>
+#include <windows.h>
+#include <xinput.h>
+
+#include <cstring>
+
+#include "platform/host_gamepad.h"
+
+// The one module LoadLibraryA hands out.
+struct PlatformModule {
+    int unused;
+};
+
+namespace {
+
+PlatformModule g_xinputModule{};
+
+constexpr const char* kXInputDllNames[] = {"xinput1_4.dll", "xinput9_1_0.dll"};
+
+bool IsXInputDll(LPCSTR fileName) {
+    for (const char* name : kXInputDllNames)
+        if (strcasecmp(fileName, name) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+// Called by the game's start-up for XInput, trying each of its names.
+HMODULE LoadLibraryA(LPCSTR fileName) {
+    if (fileName == nullptr || !IsXInputDll(fileName) || !HostStartGamepads()) return nullptr;
+    return &g_xinputModule;
+}
+
+// Called by the game's start-up right after LoadLibraryA.
+FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
+    if (module != &g_xinputModule || procName == nullptr || IS_INTRESOURCE(procName)) return nullptr;
+    if (std::strcmp(procName, "XInputGetState") != 0) return nullptr;
+    return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&XInputGetState));
+}
+
+BOOL FreeLibrary(HMODULE module) { return module == &g_xinputModule ? TRUE : FALSE; }

@@ -1,0 +1,193 @@
+// Damaged and joined MP3 files, built from lame's files by changing bytes.
+#include "mp3_damaged_files.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+
+#include "mpeg_bytes.h"
+#include "mpeg_reader.h"
+#include "random_bytes.h"
+
+namespace mp3_files {
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+namespace mpeg = kit::mpeg;
+
+constexpr size_t kKilobyte = 1024;
+constexpr size_t kDamagedFrame = 20;  // of the tagged file: well inside it
+constexpr uint8_t kChannelModeBits = 0xC0;
+constexpr uint8_t kMonoModeBits = 0xC0;
+constexpr int kStereo = 2;
+constexpr uint32_t kStaleFrameCounts[] = {15, 1000000};
+constexpr size_t kFramesLeftByCut = 30;
+
+// Where each frame of a file of whole frames (an info frame included) starts.
+std::vector<size_t> FrameOffsets(const Bytes& mp3) {
+    std::vector<size_t> offsets;
+    mpeg::FrameHeader header;
+    for (size_t at = 0; at + mpeg::kHeaderBytes <= mp3.size() && mpeg::ParseHeader(&mp3[at], &header) &&
+                        header.bytes > 0;
+         at += header.bytes)
+        offsets.push_back(at);
+    return offsets;
+}
+
+Bytes Inserted(const Bytes& mp3, size_t at, const Bytes& bytes) {
+    Bytes out(mp3.begin(), mp3.begin() + static_cast<long>(at));
+    out.insert(out.end(), bytes.begin(), bytes.end());
+    out.insert(out.end(), mp3.begin() + static_cast<long>(at), mp3.end());
+    return out;
+}
+
+Bytes Prefixed(const Bytes& prefix, const Bytes& mp3) { return Inserted(mp3, 0, prefix); }
+
+uint16_t LameTagCrc(const uint8_t* p, size_t bytes) {
+    uint16_t crc = 0;
+    for (size_t i = 0; i < bytes; ++i) {
+        crc ^= p[i];
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
+    }
+    return crc;
+}
+
+// The info frame with another frame count and its CRC made to hold again, as
+// a tool that rewrites the count would leave it.
+Bytes WithTagFrameCount(const Bytes& mp3, uint32_t frames) {
+    // lame's tag: "Xing" after the header and MPEG-1 stereo side information,
+    // its flags, the frame count; the LAME extension (CRC at its byte 34)
+    // follows the Xing fields, 120 bytes from "Xing".
+    constexpr size_t kXing = 4 + 32, kFrameCount = kXing + 8, kCrc = kXing + 120 + 34;
+    Bytes out = mp3;
+    for (int i = 0; i < 4; ++i) out[kFrameCount + i] = static_cast<uint8_t>(frames >> (24 - 8 * i));
+    const uint16_t crc = LameTagCrc(out.data(), kCrc);
+    out[kCrc] = static_cast<uint8_t>(crc >> 8);
+    out[kCrc + 1] = static_cast<uint8_t>(crc);
+    return out;
+}
+
+}  // namespace
+
+std::vector<DamagedCopy> DamagedCopies(const Bytes& mp3, size_t intactFrames) {
+    const std::vector<size_t> frames = FrameOffsets(mp3);
+    mpeg::FrameHeader header{};
+    mpeg::InfoTag tag;
+    if (frames.size() <= kDamagedFrame * 2 || !mpeg::ParseHeader(mp3.data(), &header) ||
+        !mpeg::ReadInfoTag(mp3.data(), mp3.size(), header, &tag) || !tag.hasEncoderGap ||
+        static_cast<size_t>(tag.encoderPadding) < mpeg::kLayer3DecoderDelay)
+        return {};
+    // What a pass keeps of the padding when it trims none: the decoder's own
+    // delay, skipped at the start, takes the end that much earlier.
+    const size_t padding = static_cast<size_t>(tag.encoderPadding) - mpeg::kLayer3DecoderDelay;
+    const size_t between = frames[kDamagedFrame];
+    std::vector<DamagedCopy> copies;
+    copies.push_back({"1 kB of random bytes between frames", Inserted(mp3, between, test_bytes::RandomBytes(kKilobyte, 7)),
+                      intactFrames, 1});
+    copies.push_back({"64 kB of zeros between frames", Inserted(mp3, between, Bytes(64 * kKilobyte, 0)), intactFrames, 1});
+    copies.push_back({"2 MB of random bytes between frames",
+                      Inserted(mp3, between, test_bytes::RandomBytes(2048 * kKilobyte, 11)), intactFrames, 1});
+    // The frame is lost; the tag's count then misses one, so the padding stays.
+    Bytes noSync = mp3;
+    noSync[between] = 0;
+    copies.push_back({"a frame header without its sync", noSync, intactFrames - kSamplesPerFrame + padding, 1});
+    Bytes monoClaim = mp3;
+    monoClaim[between + 3] |= kMonoModeBits;
+    copies.push_back({"a frame header claiming mono among stereo frames", monoClaim, intactFrames, 1});
+
+    const Bytes picture = test_bytes::RandomBytes(100 * kKilobyte, 99);
+    copies.push_back({"an ID3v2 tag whose size ends inside its picture",
+                      Prefixed(test_bytes::Id3v2TagClaiming(picture, 40 * kKilobyte), mp3), intactFrames, 0});
+    copies.push_back({"an ID3v2 tag claiming more bytes than the file has",
+                      Prefixed(test_bytes::Id3v2TagClaiming(picture, 4096 * kKilobyte), mp3), intactFrames, 0});
+
+    for (uint32_t count : kStaleFrameCounts)
+        copies.push_back({"an info tag claiming " + std::to_string(count) + " frames", WithTagFrameCount(mp3, count),
+                          intactFrames + padding, 0});
+    const size_t audioFrames = frames.size() - 1;  // the info frame holds none
+    copies.push_back({"cut after " + std::to_string(kFramesLeftByCut) + " frames, its tag left alone",
+                      Bytes(mp3.begin(), mp3.begin() + static_cast<long>(frames[1 + kFramesLeftByCut])),
+                      intactFrames + padding - (audioFrames - kFramesLeftByCut) * kSamplesPerFrame, 0});
+    return copies;
+}
+
+std::vector<Part> ReadParts(const char* fileName) {
+    std::vector<Part> parts;
+    std::ifstream file(fileName);
+    size_t frames = 0;
+    std::string shape;
+    while (file >> frames >> shape) parts.push_back({frames, shape == "mono" ? 1 : kStereo});
+    return parts;
+}
+
+size_t TotalFrames(const std::vector<Part>& parts) {
+    size_t total = 0;
+    for (const Part& part : parts) total += part.frames;
+    return total;
+}
+
+std::vector<DamagedCopy> JoinedCopies(const Bytes& joined, const std::vector<Part>& parts) {
+    const std::vector<size_t> frames = FrameOffsets(joined);
+    const size_t total = TotalFrames(parts);
+    if (parts.size() < 2 || frames.size() * kSamplesPerFrame != total) return {};
+    const size_t firstJoin = parts[0].frames / kSamplesPerFrame;
+    const size_t secondJoin = firstJoin + parts[1].frames / kSamplesPerFrame;
+    std::vector<DamagedCopy> copies;
+    copies.push_back({"joined from mono and stereo parts", joined, total, 0});
+    // One frame in the middle of a part, its channel mode changed.
+    Bytes claimsStereo = joined;
+    claimsStereo[frames[firstJoin / 2] + 3] &= static_cast<uint8_t>(~kChannelModeBits);
+    copies.push_back({"a mono frame's header claiming stereo", claimsStereo, total, 1});
+    Bytes claimsMono = joined;
+    claimsMono[frames[(firstJoin + secondJoin) / 2] + 3] |= kMonoModeBits;
+    copies.push_back({"a stereo frame's header claiming mono", claimsMono, total, 1});
+    copies.push_back({"1 kB of random bytes where mono turns stereo",
+                      Inserted(joined, frames[firstJoin], test_bytes::RandomBytes(kKilobyte, 23)), total, 1});
+    return copies;
+}
+
+int LargestDifference(const std::vector<int16_t>& a, const std::vector<int16_t>& b) {
+    int largest = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) largest = std::max(largest, std::abs(a[i] - b[i]));
+    return largest;
+}
+
+namespace {
+
+// The largest step of either channel between frames [from, to).
+int LargestStep(const std::vector<int16_t>& samples, size_t from, size_t to) {
+    int largest = 0;
+    for (size_t frame = from; frame + 1 < to && (frame + 1) * kStereo + 1 < samples.size(); ++frame)
+        for (size_t channel = 0; channel < kStereo; ++channel)
+            largest = std::max(largest, std::abs(samples[(frame + 1) * kStereo + channel] -
+                                                 samples[frame * kStereo + channel]));
+    return largest;
+}
+
+}  // namespace
+
+int StepBeyondReferenceAtJoins(const std::vector<int16_t>& decoded, const std::vector<int16_t>& reference,
+                               const std::vector<Part>& parts) {
+    int beyond = 0;
+    size_t join = 0;
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        join += parts[i].frames;
+        const size_t from = join - kSamplesPerFrame, to = join + kSamplesPerFrame;
+        beyond = std::max(beyond, LargestStep(decoded, from, to) - LargestStep(reference, from, to));
+    }
+    return beyond;
+}
+
+bool MonoOnBothChannels(const std::vector<int16_t>& decoded, const std::vector<Part>& parts) {
+    size_t start = 0;
+    for (const Part& part : parts) {
+        for (size_t frame = start; part.channels == 1 && frame < start + part.frames; ++frame)
+            if (frame * kStereo + 1 >= decoded.size() || decoded[frame * kStereo] != decoded[frame * kStereo + 1])
+                return false;
+        start += part.frames;
+    }
+    return true;
+}
+
+}  // namespace mp3_files

@@ -1,0 +1,100 @@
+// The Linux MP3 decoder on damaged files and on files whose frames change
+// between mono and stereo, from the table the Windows decoder's tests use
+// too: each plays the audible length its damage allows, every pass is the
+// first again, and a joined file plays every part as libmpg123 decodes that
+// part alone, mono parts on both channels and no click where parts meet.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "kit_fixture.h"
+#include "mp3_damaged_files.h"
+#include "mp3_decoder.h"
+
+namespace {
+
+using kit::Mp3Close;
+using kit::Mp3Decoder;
+using kit::Mp3Ended;
+using kit::Mp3Open;
+using kit::Mp3Read;
+using kit::Mp3Rewind;
+using mp3_files::kSamplesPerFrame;
+
+constexpr int kStereo = 2;
+constexpr int kSampleTolerance = 1;   // the same library, apart from where parts meet
+constexpr int kStepTolerance = 8;     // LSB beyond the reference's own step
+// The worker reads 4096 frames at a time; an odd size splits frames otherwise.
+constexpr size_t kChunkFramesByPass[] = {4096, 333, 4096};
+
+// A read that spent its share of work on junk gives nothing before the end;
+// a decoder that never ends fails the test instead of hanging it.
+std::vector<int16_t> DecodePass(Mp3Decoder* decoder, size_t chunkFrames) {
+    constexpr size_t kMaxReads = 100000;
+    std::vector<int16_t> all;
+    std::vector<int16_t> piece(chunkFrames * kStereo);
+    for (size_t reads = 0; reads < kMaxReads; ++reads) {
+        const size_t got = Mp3Read(decoder, piece.data(), chunkFrames);
+        all.insert(all.end(), piece.begin(), piece.begin() + static_cast<long>(got) * kStereo);
+        if (got == 0 && Mp3Ended(decoder)) return all;
+    }
+    ADD_FAILURE() << "the pass does not end";
+    return all;
+}
+
+// Every pass of `mp3`, which must decode to stereo; empty when it does not.
+std::vector<std::vector<int16_t>> DecodePasses(const std::vector<uint8_t>& mp3) {
+    int rate = 0, channels = 0;
+    Mp3Decoder* decoder = Mp3Open(mp3.data(), mp3.size(), &rate, &channels);
+    if (decoder == nullptr || channels != kStereo) {
+        Mp3Close(decoder);
+        return {};
+    }
+    std::vector<std::vector<int16_t>> passes;
+    for (size_t chunk : kChunkFramesByPass) {
+        passes.push_back(DecodePass(decoder, chunk));
+        if (!Mp3Rewind(decoder)) break;
+    }
+    Mp3Close(decoder);
+    return passes;
+}
+
+void ExpectAudibleLengthAndEqualPasses(const mp3_files::DamagedCopy& copy,
+                                       const std::vector<std::vector<int16_t>>& passes) {
+    ASSERT_FALSE(passes.empty()) << copy.what;
+    const size_t frames = passes[0].size() / kStereo;
+    const size_t allowed = copy.places * kSamplesPerFrame;
+    EXPECT_LE(frames, copy.expectedFrames + allowed) << copy.what;
+    EXPECT_GE(frames + allowed, copy.expectedFrames) << copy.what;
+    for (size_t pass = 1; pass < passes.size(); ++pass) EXPECT_EQ(passes[pass], passes[0]) << copy.what;
+}
+
+TEST(Mp3DamagedFiles, PlayWhatTheirDamageLeavesTheSameEveryPass) {
+    const std::vector<uint8_t> mp3 = ReadFixture(KIT_DAMAGE_BASE_MP3);
+    const std::vector<std::vector<int16_t>> intact = DecodePasses(mp3);
+    ASSERT_FALSE(intact.empty());
+    const std::vector<mp3_files::DamagedCopy> copies = mp3_files::DamagedCopies(mp3, intact[0].size() / kStereo);
+    ASSERT_FALSE(copies.empty());
+    for (const mp3_files::DamagedCopy& copy : copies) ExpectAudibleLengthAndEqualPasses(copy, DecodePasses(copy.data));
+}
+
+TEST(Mp3DamagedFiles, AFileJoinedFromMonoAndStereoPartsPlaysEveryPartWhole) {
+    const std::vector<uint8_t> joined = ReadFixture(KIT_JOINED_MP3);
+    const std::vector<uint8_t> pcm = ReadFixture(KIT_JOINED_PCM);
+    std::vector<int16_t> reference(pcm.size() / sizeof(int16_t));
+    std::memcpy(reference.data(), pcm.data(), reference.size() * sizeof(int16_t));
+    const std::vector<mp3_files::Part> parts = mp3_files::ReadParts(KIT_JOINED_PARTS);
+    ASSERT_EQ(mp3_files::TotalFrames(parts) * kStereo, reference.size());
+    const std::vector<mp3_files::DamagedCopy> copies = mp3_files::JoinedCopies(joined, parts);
+    ASSERT_FALSE(copies.empty());
+    for (const mp3_files::DamagedCopy& copy : copies) {
+        const std::vector<std::vector<int16_t>> passes = DecodePasses(copy.data);
+        ExpectAudibleLengthAndEqualPasses(copy, passes);
+        if (passes.empty()) continue;
+        EXPECT_LE(mp3_files::LargestDifference(passes[0], reference), kSampleTolerance) << copy.what;
+        EXPECT_TRUE(mp3_files::MonoOnBothChannels(passes[0], parts)) << copy.what;
+        EXPECT_LE(mp3_files::StepBeyondReferenceAtJoins(passes[0], reference, parts), kStepTolerance) << copy.what;
+    }
+}
+
+}  // namespace
