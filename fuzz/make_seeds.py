@@ -1,18 +1,21 @@
 #!/usr/bin/env python3
-"""Remakes the fuzzers' seed corpora in fuzz/seeds/: small valid inputs of
-every shape each decoder accepts, so fuzzing starts from the paths that
-matter. The MP3 seeds are tones encoded with sox and lame. Inputs that once
-found a fault are kept beside them by hand, and left alone here:
-music/mp3_pass_from_stale_buffers decoded its first pass from libmpg123's
-buffers as they came (now every pass opens with a silent frame)."""
+"""Makes the fuzzers' seed corpora, one directory each (wave, dib, music)
+under OUT_DIR: small valid inputs of every shape each decoder accepts, so
+fuzzing starts from the paths that matter. The MP3 seeds are tones encoded
+with sox and lame. fuzz/run.sh makes them afresh for every run.
+
+Inputs that once found a fault are not made here: they are kept by hand in
+fuzz/seeds/ (music/mp3_pass_from_stale_buffers decoded its first pass from
+libmpg123's buffers as they came; now every pass opens with a silent frame),
+and fuzz/run.sh starts from them too.
+
+usage: make_seeds.py OUT_DIR"""
 
 import os
 import struct
 import subprocess
+import sys
 import tempfile
-
-HERE = os.path.dirname(os.path.abspath(__file__))
-SEEDS = os.path.join(HERE, "seeds")
 
 
 # WAVE_FORMAT_EXTENSIBLE's sub-format GUID after its two-byte format tag.
@@ -65,22 +68,23 @@ def id3v2(payload_bytes):
 
 
 def mp3_tone(rate, channels, seconds, *options):
+    # Without sox's dither, so that every run starts from the same bytes and a
+    # finding can be replayed.
     with tempfile.TemporaryDirectory() as tmp:
         wav, mp3 = os.path.join(tmp, "tone.wav"), os.path.join(tmp, "tone.mp3")
-        subprocess.run(["sox", "-n", "-r", str(rate), "-c", str(channels), "-b", "16", wav,
+        subprocess.run(["sox", "-D", "-n", "-r", str(rate), "-c", str(channels), "-b", "16", wav,
                         "synth", str(seconds), "sine", "440", "vol", "0.5"], check=True)
         subprocess.run(["lame", "--quiet", *(options or ("-b", "32")), wav, mp3], check=True)
         with open(mp3, "rb") as f:
             return f.read()
 
 
-def write(corpus, name, data):
-    os.makedirs(os.path.join(SEEDS, corpus), exist_ok=True)
-    with open(os.path.join(SEEDS, corpus, name), "wb") as f:
-        f.write(data)
+def main(seeds):
+    def write(corpus, name, data):
+        os.makedirs(os.path.join(seeds, corpus), exist_ok=True)
+        with open(os.path.join(seeds, corpus, name), "wb") as f:
+            f.write(data)
 
-
-def main():
     write("wave", "mono8", wave(1, 8, 8000, 16))
     write("wave", "stereo16", wave(2, 16, 22050, 12))
     write("wave", "list_chunk_before_data", wave(1, 16, 44100, 8, b"LIST" + struct.pack("<I", 4) + b"INFO"))
@@ -98,4 +102,6 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    if len(sys.argv) != 2:
+        sys.exit("usage: make_seeds.py OUT_DIR")
+    main(sys.argv[1])

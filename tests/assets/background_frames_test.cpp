@@ -1,6 +1,8 @@
-// The background frames against the row table, and the row table against the
-// picture it has to describe.
+// The background frames against the picture they have to show, and the row
+// table (at build time) against the counts the picture has.
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "asset_files.h"
 #include "background_rows.h"
@@ -25,7 +27,7 @@ const DibImage& FrameB() {
     return image;
 }
 
-int CountRows(RowFill fill) {
+constexpr int CountRows(RowFill fill) {
     int rows = 0;
     for (const BackgroundBand& band : kBackgroundBands) {
         if (band.fill == fill) rows += band.lastRow - band.firstRow + 1;
@@ -33,21 +35,20 @@ int CountRows(RowFill fill) {
     return rows;
 }
 
-TEST(BackgroundRowTable, CoversEveryRowOnceInOrder) {
+constexpr bool CoversEveryRowOnceInOrder() {
     int nextRow = 0;
     for (const BackgroundBand& band : kBackgroundBands) {
-        EXPECT_EQ(band.firstRow, nextRow);
-        EXPECT_LE(band.firstRow, band.lastRow);
+        if (band.firstRow != nextRow || band.lastRow < band.firstRow) return false;
         nextRow = band.lastRow + 1;
     }
-    EXPECT_EQ(nextRow, kBackgroundHeight);
+    return nextRow == kBackgroundHeight;
 }
 
-TEST(BackgroundRowTable, HasSixDitherRowsAndTheStripeRowCounts) {
-    EXPECT_EQ(CountRows(RowFill::SparseDither) + CountRows(RowFill::DenseDither), 6);
-    EXPECT_EQ(CountRows(RowFill::Stripe), 64);
-    EXPECT_EQ(CountRows(RowFill::LightStripe), 50);
-}
+// The row table is constant: checked where it is compiled.
+static_assert(CoversEveryRowOnceInOrder(), "the bands cover every image row once, in order");
+static_assert(CountRows(RowFill::SparseDither) + CountRows(RowFill::DenseDither) == 6, "six dither rows");
+static_assert(CountRows(RowFill::Stripe) == 64, "64 blue (grey) stripe rows");
+static_assert(CountRows(RowFill::LightStripe) == 50, "50 light-blue (white) stripe rows");
 
 // Spot pixels of every kind of row, the dither rows at the x positions that
 // tell a sparse pattern from a dense one and from a shifted one.
@@ -77,20 +78,35 @@ TEST(BackgroundFrames, SpotPixelsHaveTheirRowsColours) {
     }
 }
 
-// Every row of both frames against its band: uniform rows one colour, dither
-// rows dither blue exactly at the multiples of their step.
-TEST(BackgroundFrames, EveryRowMatchesTheRowTable) {
-    for (const BackgroundBand& band : kBackgroundBands) {
-        for (int y = band.firstRow; y <= band.lastRow; ++y) {
+// The picture row by row, written here from its description and not from
+// the generator's table: each band as a count of rows and a letter for its
+// fill, from the top. K black, s sparse dither, d dense dither, D deep blue,
+// b blue (grey in frame B), l light blue (white in frame B).
+constexpr const char* kRowRuns[] = {
+    "188K", "1s", "1d", "2K", "2b", "2K", "2l", "2K", "1s", "3D", "4b", "4D", "4l", "6D", "6b", "1s", "5D",
+    "8l",   "8D", "14b", "11D", "1d", "10l", "6b", "12l", "18D", "6b", "4l", "12b", "10l", "14b", "1s", "79D",
+};
+
+// Every pixel of both frames against that: uniform rows one colour, dither
+// rows dither blue exactly at every fourth or every second x from 0.
+TEST(BackgroundFrames, EveryPixelIsThatOfItsRow) {
+    int y = 0;
+    for (const char* run : kRowRuns) {
+        const std::string text(run);
+        const int rows = std::stoi(text);
+        const char fill = text.back();
+        for (int end = y + rows; y < end; ++y) {
+            ASSERT_LT(y, kBackgroundHeight);
             for (int x = 0; x < kBackgroundWidth; ++x) {
                 Rgb a{}, b{};
-                switch (band.fill) {
-                    case RowFill::Black: a = b = kBlack; break;
-                    case RowFill::DeepBlue: a = b = kDeepBlue; break;
-                    case RowFill::SparseDither: a = b = x % 4 == 0 ? kDitherBlue : kDeepBlue; break;
-                    case RowFill::DenseDither: a = b = x % 2 == 0 ? kDitherBlue : kDeepBlue; break;
-                    case RowFill::Stripe: a = kBlue, b = kGrey; break;
-                    case RowFill::LightStripe: a = kLightBlue, b = kWhite; break;
+                switch (fill) {
+                    case 'K': a = b = kBlack; break;
+                    case 'D': a = b = kDeepBlue; break;
+                    case 's': a = b = x % 4 == 0 ? kDitherBlue : kDeepBlue; break;
+                    case 'd': a = b = x % 2 == 0 ? kDitherBlue : kDeepBlue; break;
+                    case 'b': a = kBlue, b = kGrey; break;
+                    case 'l': a = kLightBlue, b = kWhite; break;
+                    default: FAIL() << "no fill " << fill;
                 }
                 if (FrameA().At(x, y) != a || FrameB().At(x, y) != b) {
                     FAIL() << "(" << x << ", " << y << "): frame A " << FrameA().At(x, y) << ", frame B "
@@ -99,6 +115,7 @@ TEST(BackgroundFrames, EveryRowMatchesTheRowTable) {
             }
         }
     }
+    EXPECT_EQ(y, kBackgroundHeight);
 }
 
 TEST(BackgroundFrames, DifferInExactlyTheStripePixels) {

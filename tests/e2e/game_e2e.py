@@ -9,18 +9,20 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from screen import BLACK, SCREEN_H, SCREEN_W, art_colour, background, running_game, sanitizer_env  # noqa: E402
+from player_on_screen import hold_until, jump, player_box, wait_still  # noqa: E402
+from screen import BLACK, SCREEN_H, SCREEN_W, background, running_game, sanitizer_env  # noqa: E402
+from sound_recording import (SAMPLE_RATE, frames_recorded, left_channel, sounding_spans,  # noqa: E402
+                             wait_recorded)
 
 DEEP_BLUE = background().deep_blue  # the floor's solid band, screen y 401-463
-FIGURE_ONLY = [art_colour("S"), art_colour("C")]  # skin and light cyan: only the player has them
 FLOOR_TOP = 368                    # the standing player's top edge
 # The columns of the play field whose background rows tell the frames apart,
 # right of the standing player.
 STRIPES_X0, STRIPES_X1 = 150, 550
-SAMPLE_RATE = 44100                # what the kit hands the device: 16-bit stereo
+WALK_PIXELS = 30                   # how far each walk must take the player
+LANDING_SOUND_FRAMES = SAMPLE_RATE * 123 // 1000
 
 
 def mask_is_black(picture):
@@ -30,10 +32,6 @@ def mask_is_black(picture):
 
 def floor_shown(picture):
     return picture.pixel(300, 440) == DEEP_BLUE
-
-
-def player_box(picture):
-    return picture.bounding_box(FIGURE_ONLY, 64, 16, 576, 464)
 
 
 def frame_shown(picture):
@@ -80,83 +78,51 @@ def case_no_display(exe):
     print("no display: exit code 1 and one line:", lines[0])
 
 
-def hold(game, key, seconds):
-    game.key_down(key)
-    time.sleep(seconds)
-    game.key_up(key)
-    time.sleep(0.1)
+def walked(picture, x, direction):
+    box = player_box(picture)
+    return box is not None and (box[0] - x) * direction > WALK_PIXELS
 
 
 def case_walk_and_jump(exe):
     with running_game(exe) as game:
         game.focus()
-        start = player_box(game.wait_for(lambda p: player_box(p) is not None, what="the player"))
+        start = wait_still(game, what="the player standing")
         x = start[0]
         for key, direction in [("Right", +1), ("l", +1), ("Left", -1), ("h", -1)]:
-            hold(game, key, 0.6)
-            box = player_box(game.screen.capture())
+            # Held until the walk shows, then the player must stop where it is.
+            hold_until(game, key, lambda p, x=x, direction=direction: walked(p, x, direction),
+                       what=f"{key}: a walk of more than {WALK_PIXELS} px")
+            box = wait_still(game, what=f"{key}: the player stopping once the key is up")
             moved = box[0] - x
-            assert moved * direction > 30, f"{key}: moved {moved} px"
+            assert moved * direction > WALK_PIXELS, f"{key}: moved {moved} px"
             assert box[3] == start[3], f"{key}: left the floor {box}"
             print(f"{key}: moved {moved:+d} px")
             x = box[0]
 
-        # A press as a person makes it, held for a few frames: the player polls
-        # the key state once a frame.
-        game.key_down("x")
-        time.sleep(0.1)
-        game.key_up("x")
-        highest = start[1]
-        deadline = time.monotonic() + 0.9
-        while time.monotonic() < deadline:
-            box = player_box(game.screen.capture())
-            highest = min(highest, box[1])
-        time.sleep(0.3)
-        landed = player_box(game.screen.capture())
+        highest, landed = jump(game, wait_still(game))
         assert start[1] - highest > 40, f"X: rose only {start[1] - highest} px"
         assert landed[3] == start[3], f"X: did not come back to the floor {landed}"
-        print(f"X: rose {start[1] - highest} px and landed back on the floor")
+        print(f"X: rose at least {start[1] - highest} px and landed back on the floor")
         game.tap("Escape")
         assert game.wait_exit() == 0
-
-
-def recorded_frames(path):
-    """The left channel of SDL's disk-audio recording so far."""
-    with open(path, "rb") as f:
-        data = f.read()
-    data = data[:len(data) // 4 * 4]
-    return memoryview(data).cast("h")[::2]
-
-
-def sounding_spans(samples, quiet_frames=SAMPLE_RATE // 50):
-    """(first, last) frame of each stretch of sound, split at 20 ms of silence."""
-    spans, start, last = [], None, None
-    for i, value in enumerate(samples):
-        if value != 0:
-            if start is None or i - last > quiet_frames:
-                if start is not None:
-                    spans.append((start, last))
-                start = i
-            last = i
-    if start is not None:
-        spans.append((start, last))
-    return spans
 
 
 def case_landing_sound(exe):
     with running_game(exe, extra_env={"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": "sound.raw"}) as game:
         game.focus()
         game.wait_for(floor_shown, what="the first frame")
-        time.sleep(0.5)
         recording = os.path.join(game.workdir, "sound.raw")
-        before = recorded_frames(recording)
-        assert len(before) > SAMPLE_RATE // 10 and not any(before), "silent before the jump (no bgm.mp3)"
-        for jump in range(2):
-            game.key_down("x")
-            time.sleep(0.1)
-            game.key_up("x")
-            time.sleep(1.2)  # 43 frames in the air, then the 123 ms sound
-        spans = sounding_spans(recorded_frames(recording))
+        wait_recorded(game, recording, SAMPLE_RATE // 10)
+        assert not any(left_channel(recording)), "silent before the jump (no bgm.mp3)"
+        floor = wait_still(game)
+        for _ in range(2):
+            jump(game, floor)
+            # The sound starts on the landing frame, which the screen has
+            # shown: what is recorded from now on holds all of it and then
+            # silence, so a late or doubled sound would show.
+            wait_recorded(game, recording, frames_recorded(recording) + LANDING_SOUND_FRAMES + SAMPLE_RATE // 2)
+            wait_still(game)
+        spans = sounding_spans(left_channel(recording))
         assert len(spans) == 2, f"expected one landing sound per jump, heard {spans}"
         for first, last in spans:
             length_ms = (last - first) * 1000 / SAMPLE_RATE
@@ -186,9 +152,9 @@ def case_music(exe):
                       extra_env={"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": "music.raw"}) as game:
         game.focus()
         game.wait_for(floor_shown, what="the first frame")
-        time.sleep(2.5)  # five passes of the half-second tone
-        samples = recorded_frames(os.path.join(workdir, "music.raw"))
-        tail = samples[SAMPLE_RATE // 2:]
+        recording = os.path.join(workdir, "music.raw")
+        wait_recorded(game, recording, SAMPLE_RATE * 5 // 2)  # five passes of the half-second tone
+        tail = left_channel(recording, SAMPLE_RATE // 2)
         assert len(tail) > SAMPLE_RATE, "recording too short"
         quiet = longest_silence(tail)
         assert quiet < SAMPLE_RATE // 100, f"a gap of {quiet} frames in the looping music"
@@ -228,10 +194,7 @@ def case_music_mono_stereo_mono(exe):
     with running_game(exe, workdir=workdir,
                       extra_env={"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": "music.raw"}) as game:
         game.focus()
-        deadline = time.monotonic() + 60
-        while not os.path.exists(recording) or os.path.getsize(recording) < JOINED_HEARD_SECONDS * SAMPLE_RATE * 4:
-            assert time.monotonic() < deadline, f"no {JOINED_HEARD_SECONDS} s of sound within 60 s"
-            time.sleep(0.1)
+        wait_recorded(game, recording, JOINED_HEARD_SECONDS * SAMPLE_RATE, timeout=60)
         game.tap("Escape")
         assert game.wait_exit() == 0
     with open(recording, "rb") as f:

@@ -1,7 +1,8 @@
 """Soak: the real program played with random keys at the real pace for a
-while. It must not crash, its resident size must stay flat after the first
-seconds, and the landing sound must still play at the end (heard in SDL's
-disk-audio recording of what the kit sent to the device).
+while (the random holds and gaps between keys are the play, not waits for
+the game). It must not crash, its resident size must stay flat after the
+first seconds, and the landing sound must still play at the end (heard in
+SDL's disk-audio recording of what the kit sent to the device).
 
 usage: soak.py SPRITE_DEMO SECONDS      (600 for the full ten minutes)"""
 
@@ -12,17 +13,25 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from player_on_screen import jump, wait_still  # noqa: E402
 from screen import running_game  # noqa: E402
+from sound_recording import frames_recorded, recorded_samples, wait_recorded  # noqa: E402
 
 WARM_UP_SECONDS = 10
 RSS_TOLERANCE_KB = 1024
 KEYS = ["h", "l", "Left", "Right", "x"]
-SAMPLE_RATE, CHANNELS, SAMPLE_BYTES = 44100, 2, 2
+SAMPLE_RATE, CHANNELS = 44100, 2
 LANDING_TONE_HZ = 880
 SOUNDING_LEVEL = 256
 SOUNDING_SHARE = 0.7  # of a window's samples, for it to be sounding throughout
-QUIET_BEFORE_LAST_JUMP = 2.5  # seconds with no key, so the last sound is the last jump's
-LAST_JUMP_LISTEN = 1.5        # the jump (43 frames) and its landing sound fit in this
+LANDING_SOUND_FRAMES = SAMPLE_RATE * 123 // 1000
+# Recorded after the player has come to rest, before the last jump, so that
+# any earlier landing's sound is over; and recorded after the last landing,
+# which holds its whole sound.
+QUIET_FRAMES = SAMPLE_RATE // 2
+LAST_LANDING_FRAMES = LANDING_SOUND_FRAMES + SAMPLE_RATE // 2
+# Left for the end: the last jump and the waits around it.
+END_SECONDS = 4
 
 
 def resident_kb(pid):
@@ -62,12 +71,13 @@ def main(exe, seconds):
     env = {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": recording}
     with running_game(exe, workdir=workdir, extra_env=env) as game:
         game.focus()
+        floor = wait_still(game, what="the player standing at the start")
         pid = game.process.pid
         started = time.monotonic()
         held = None
         samples_kb = []
         next_sample = started + WARM_UP_SECONDS
-        play_until = started + seconds - QUIET_BEFORE_LAST_JUMP - LAST_JUMP_LISTEN
+        play_until = started + seconds - END_SECONDS
         while time.monotonic() < play_until:
             assert game.alive(), f"the game ended with {game.process.returncode}: {game.stderr()}"
             if held:
@@ -83,16 +93,15 @@ def main(exe, seconds):
         if held:
             game.key_up(held)
         samples_kb.append(resident_kb(pid))
-        time.sleep(QUIET_BEFORE_LAST_JUMP)
-        mark = os.path.getsize(recording)
-        game.key_down("x")
-        time.sleep(0.1)
-        game.key_up("x")
-        time.sleep(LAST_JUMP_LISTEN)
+        # At rest on the floor, so no landing is still to come, and then long
+        # enough that the last one's sound is over.
+        wait_still(game, floor, what="the player at rest on the floor")
+        wait_recorded(game, recording, frames_recorded(recording) + QUIET_FRAMES)
+        mark = frames_recorded(recording)
+        jump(game, floor)
+        wait_recorded(game, recording, frames_recorded(recording) + LAST_LANDING_FRAMES)
         assert game.alive(), f"the game ended with {game.process.returncode}: {game.stderr()}"
-        with open(recording, "rb") as f:
-            f.seek(mark - mark % (CHANNELS * SAMPLE_BYTES))
-            tail = f.read()
+        samples = recorded_samples(recording, mark)
         game.tap("Escape")
         code = game.wait_exit()
         assert code == 0, f"exit code {code}"
@@ -101,7 +110,6 @@ def main(exe, seconds):
     print(f"{seconds} s of random play; resident {min(samples_kb)}-{max(samples_kb)} kB after "
           f"{WARM_UP_SECONDS} s ({len(samples_kb)} samples)")
     assert growth <= RSS_TOLERANCE_KB, f"resident size moved by {growth} kB"
-    samples = memoryview(tail).cast("h")
     heard = tone_hz(samples)
     assert heard is not None, "the last landing made no sound"
     assert abs(heard - LANDING_TONE_HZ) < LANDING_TONE_HZ * 0.1, f"the last sound was {heard:.0f} Hz, not the landing"

@@ -13,8 +13,8 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from compositor import Compositor  # noqa: E402
-from game_e2e import (FIGURE_ONLY, black_around, expected_placement, reference_frames,  # noqa: E402
-                      shows_frame_scaled)
+from game_e2e import black_around, expected_placement, reference_frames, shows_frame_scaled  # noqa: E402
+from player_on_screen import FIGURE_ONLY  # noqa: E402
 from screen import Game, Screen, sanitizer_env  # noqa: E402
 
 WALK_LEAST_FRAME_PIXELS = 30  # half a second's walk

@@ -17,13 +17,18 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from screen import BLACK, Game, Screen, running_game, sanitizer_env  # noqa: E402
+from player_on_screen import jump, wait_still  # noqa: E402
+from screen import BLACK, Game, Screen, background, running_game, sanitizer_env  # noqa: E402
 from sound_server import SoundServer  # noqa: E402
 
 KIT_MAX_MUSIC_FILE_BYTES = 64 * 1024 * 1024  # KitMaxMusicFileBytes
-RUN_SECONDS = 4          # how long the game must keep running on a hostile file
+# How long the game must keep running on a hostile file, counted in the
+# background's changes of frame (one each half second) that the screen shows.
+RUN_SECONDS = 4
+BACKGROUND_SWAPS_PER_SECOND = 2
 FRAMES_PER_SECOND = 60
 STOP_SECONDS = 3
+STRIPES_X0, STRIPES_X1 = 150, 550  # background columns clear of the standing player
 
 
 def first_frame_shown(picture):
@@ -31,9 +36,9 @@ def first_frame_shown(picture):
 
 
 def runs_on_then_escapes(game):
-    """The game keeps running for RUN_SECONDS, then Escape ends it with exit
-    code 0, nothing said on standard error."""
-    time.sleep(RUN_SECONDS)
+    """The game keeps presenting frames for RUN_SECONDS of its own time, then
+    Escape ends it with exit code 0, nothing said on standard error."""
+    game.wait_background_swaps(RUN_SECONDS * BACKGROUND_SWAPS_PER_SECOND, STRIPES_X0, STRIPES_X1)
     assert game.alive(), f"the game ended by itself with {game.process.returncode}: {game.stderr()}"
     game.focus()
     game.tap("Escape")
@@ -105,7 +110,7 @@ def case_hostile_music(exe, kind):
     workdir = tempfile.mkdtemp(prefix="sprite-demo-fault-")
     HOSTILE_MUSIC[kind](os.path.join(workdir, "bgm.mp3"))
     runs_then_escapes(exe, workdir=workdir)
-    print(f"bgm.mp3 {kind}: ran {RUN_SECONDS} s, Escape gave exit code 0")
+    print(f"bgm.mp3 {kind}: presented frames for {RUN_SECONDS} s, Escape gave exit code 0")
 
 
 def case_no_audio_device(exe):
@@ -129,13 +134,13 @@ def case_sound_server_lost(exe):
         with running_game(exe, workdir=workdir, extra_env=env) as game:
             game.focus()
             game.wait_for(first_frame_shown, timeout=20, what="the first frame")
+            floor = wait_still(game)
             server.wait_until_playing(timeout=20)
             server.kill()
-            time.sleep(1)
+            # Frames go on once the kit has met the lost server.
+            game.wait_background_swaps(2, STRIPES_X0, STRIPES_X1)
             game.focus()
-            game.key_down("x")  # a jump, and its landing sound with no device behind it
-            time.sleep(0.2)
-            game.key_up("x")
+            jump(game, floor)  # its landing sound with no device behind it
             runs_on_then_escapes(game)
     finally:
         server.kill()
@@ -172,7 +177,7 @@ def case_display_loss(exe, server_kills, window_kills, deadline):
         screen = Screen()
         game = Game(exe, screen)
         try:
-            time.sleep(rng.uniform(0.02, 2.0))
+            time.sleep(rng.uniform(0.02, 2.0))  # the random moment of the loss, not a wait for the game
             took, line = display_loss_ends_the_game(game, screen.kill, deadline)
             worst, _ = max(worst, took), said.add(line)
         finally:
@@ -182,7 +187,7 @@ def case_display_loss(exe, server_kills, window_kills, deadline):
         with running_game(exe) as game:
             window = game.window()
             game.wait_for(first_frame_shown, timeout=20, what="the first frame")
-            time.sleep(rng.uniform(0.0, 1.0))
+            time.sleep(rng.uniform(0.0, 1.0))  # the random moment of the loss
             took, line = display_loss_ends_the_game(game, lambda: game.screen.xdotool("windowkill", window), deadline)
             worst, _ = max(worst, took), said.add(line)
     print(f"display lost {server_kills} times (server killed) and {window_kills} times (window killed): "
@@ -191,6 +196,20 @@ def case_display_loss(exe, server_kills, window_kills, deadline):
 
 def count_between(stamps, start, end):
     return sum(1 for t in stamps if start <= t < end)
+
+
+def wait_presenting(screen, process, timeout=20):
+    """Waits until the screen has shown both background frames, one after the
+    other: the game is past its start and presenting at its pace."""
+    deadline = time.monotonic() + timeout
+    wanted = ["A", "B"]
+    while wanted:
+        assert process.poll() is None, f"the game ended with {process.returncode} before presenting"
+        assert time.monotonic() < deadline, f"background frame {wanted[0]} not shown within {timeout} s"
+        if background().frame_shown(screen.capture(), STRIPES_X0, STRIPES_X1) == wanted[0]:
+            wanted.pop(0)
+        else:
+            time.sleep(0.05)
 
 
 def case_stop_and_continue(pacing_tool):
@@ -206,11 +225,14 @@ def case_stop_and_continue(pacing_tool):
         # Sanitizer settings of the test run reach the program that the
         # pacing tool runs (the harness passes them to the game itself).
         env = {"PATH": os.environ.get("PATH", ""), "SDL_AUDIODRIVER": "dummy", **screen.env(), **sanitizer_env()}
+        # In a session of its own: a stopped process in an orphaned process
+        # group is sent SIGHUP when any other member of the group exits (the
+        # screen captures, or the processes of tests running beside it).
         tool = subprocess.Popen([pacing_tool, str(run_seconds), stamps_path], cwd=workdir, env=env,
-                                stdout=subprocess.DEVNULL)
-        time.sleep(3)
+                                stdout=subprocess.DEVNULL, start_new_session=True)
+        wait_presenting(screen, tool)
         tool.send_signal(signal.SIGSTOP)
-        time.sleep(STOP_SECONDS)
+        time.sleep(STOP_SECONDS)  # the stall itself
         tool.send_signal(signal.SIGCONT)
         assert tool.wait(timeout=60) == 0, f"frame_pacing exit code {tool.returncode}"
     finally:

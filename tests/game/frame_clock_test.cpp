@@ -56,37 +56,38 @@ TEST_F(FrameClockTest, ThreeFramesTakeFiftyMillisecondsOnAverage) {
     for (size_t i = 3; i < frames.size(); i += 3) ASSERT_EQ(frames[i] - frames[i - 3], 50) << "frame " << i;
 }
 
-TEST_F(FrameClockTest, AStallIsCaughtUpFrameByFrameAndTheScheduleKeepsItsPhase) {
-    StartFrameClock();
-    const uint32_t start = null_host::Clock();
-    ASSERT_EQ(DrainDueFrames(), 1);  // the first frame is due at once
-    null_host::AdvanceClock(100);
-    EXPECT_EQ(DrainDueFrames(), 6);  // due at 16.7, 33.3, 50, 66.7, 83.3, 100
-    // Not re-based on the stall: the next frame is due at 116.7 ms.
-    null_host::AdvanceClock(16);
-    EXPECT_FALSE(IsFrameDue());
-    null_host::AdvanceClock(1);
-    EXPECT_TRUE(IsFrameDue());
-    EXPECT_EQ(null_host::Clock() - start, 117u);
-}
-
+// The first frame is due at 0 and the next at 16 2/3 ms. A stall of S ms
+// leaves the loop S - 16 2/3 ms behind that next frame: up to a second behind,
+// every frame due meanwhile is rendered back to back and the schedule keeps its
+// phase (not re-based on the stall); further behind (from S = 1017), the
+// backlog is dropped and the schedule starts again with a frame now.
 TEST_F(FrameClockTest, StallsUpToASecondAreCaughtUpLongerOnesResynchronise) {
     struct Case {
         uint32_t stallMs;
-        int framesAfterStall;
+        int framesAfterStall;    // rendered at once when the stall ends
+        uint32_t nextFrameInMs;  // then the next is due this much later, on a whole millisecond
     };
-    for (const Case& c : {Case{1000, 60}, Case{1100, 1}, Case{5000, 1}, Case{3'600'000, 1}}) {
+    const Case cases[] = {
+        {100, 6, 17},    // due at 16.7, 33.3, 50, 66.7, 83.3 and 100; the next at 116.7
+        {1000, 60, 17},  // frames 1 to 60; frame 61 at 1016.7
+        {1016, 60, 1},   // 999.3 ms behind: caught up to frame 60; frame 61 at 1016.7
+        {1017, 1, 17},   // 1000.3 ms behind: one frame now, the next a period later
+        {1100, 1, 17},
+        {5000, 1, 17},
+        {3'600'000, 1, 17},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.stallMs << " ms stall");
         null_host::Reset();
         StartFrameClock();
-        ASSERT_EQ(DrainDueFrames(), 1);
+        const uint32_t start = null_host::Clock();
+        ASSERT_EQ(DrainDueFrames(), 1);  // the first frame is due at once
         null_host::AdvanceClock(c.stallMs);
-        EXPECT_EQ(DrainDueFrames(), c.framesAfterStall) << c.stallMs << " ms stall";
-        // Either way the last frame was due now, and the next one is a
-        // period later.
-        null_host::AdvanceClock(16);
-        EXPECT_FALSE(IsFrameDue()) << c.stallMs << " ms stall";
+        EXPECT_EQ(DrainDueFrames(), c.framesAfterStall);
+        null_host::AdvanceClock(c.nextFrameInMs - 1);
+        EXPECT_FALSE(IsFrameDue()) << "at " << null_host::Clock() - start << " ms";
         null_host::AdvanceClock(1);
-        EXPECT_EQ(DrainDueFrames(), 1) << c.stallMs << " ms stall";
+        EXPECT_EQ(DrainDueFrames(), 1) << "at " << null_host::Clock() - start << " ms";
     }
 }
 

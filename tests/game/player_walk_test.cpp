@@ -1,6 +1,8 @@
 // Walking, frame by frame under held keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "game_fixture.h"
@@ -30,24 +32,36 @@ void PrintTo(const Direction& d, std::ostream* os) { *os << d.name; }
 
 class WalkTest : public GameTest, public ::testing::WithParamInterface<Direction> {};
 
-// Cells expected on each frame of a held walk: standing until the first step
-// on frame 4, then the cycle A5 B5 C5 B6 from frame 11.
-Cell ExpectedWalkCell(const Direction& d, int frame) {
-    if (frame < 4) return d.stand;
-    if (frame < 11) return d.step;
-    const int phase = (frame - 11) % 21;
-    if (phase < 5) return d.runA;
-    if (phase < 10) return d.runB;
-    if (phase < 15) return d.runC;
-    return d.runB;
+// A held walk written out frame by frame from the first frame the key is
+// down, one letter a frame: S standing, T the first step, A, B and C the run
+// frames. The running cycle is A for 5 frames, B for 5, C for 5, B for 6.
+constexpr char kRunCycle[] = "AAAAABBBBBCCCCCBBBBBB";
+const std::string kWalkCells = std::string("SSS") + "TTTTTTT" + kRunCycle + kRunCycle;
+// How far each of those frames moves the player: nothing for 6 frames, 2
+// pixels for 13, then 3.
+const std::string kWalkSteps = std::string("000000") + "2222222222222" + std::string(33, '3');
+
+Cell CellOf(const Direction& d, char letter) {
+    switch (letter) {
+    case 'S':
+        return d.stand;
+    case 'T':
+        return d.step;
+    case 'A':
+        return d.runA;
+    case 'B':
+        return d.runB;
+    default:
+        return d.runC;
+    }
 }
 
-// Distance covered after `frame` frames of a held walk: none for 6 frames,
-// 2 a frame for 13 frames, then 3 a frame.
-float ExpectedDistance(int frame) {
-    if (frame <= 6) return 0.0f;
-    if (frame <= 19) return 2.0f * static_cast<float>(frame - 6);
-    return 26.0f + 3.0f * static_cast<float>(frame - 19);
+// The letter of a shown right-facing run cell, '?' for any other cell.
+char RunLetter(const Cell& cell) {
+    if (cell == kRight.runA) return 'A';
+    if (cell == kRight.runB) return 'B';
+    if (cell == kRight.runC) return 'C';
+    return '?';
 }
 
 }  // namespace
@@ -58,12 +72,18 @@ TEST_P(WalkTest, HeldKeyWalksThenRunsToTheEdgeAndKeepsRunning) {
     g_facing = d.facing;
     SetPlayerCell({d.stand.x, d.stand.y});
     null_host::SetKeyDown(d.key, true);
+    std::vector<Cell> shown;
+    float distance = 0.0f;
     for (int frame = 1; frame <= 260; ++frame) {
         UpdatePlayer();
-        const float distance = ExpectedDistance(frame) > 448.0f ? 448.0f : ExpectedDistance(frame);
+        const size_t i = static_cast<size_t>(frame - 1);
+        // Past the frames written out, the cycle repeats and the speed stays 3.
+        const Cell cell = i < kWalkCells.size() ? CellOf(d, kWalkCells[i]) : shown[i - 21];
+        distance = std::min(448.0f, distance + (i < kWalkSteps.size() ? static_cast<float>(kWalkSteps[i] - '0') : 3.0f));
         ASSERT_EQ(g_player.destX, d.startX + d.sign * distance) << d.name << " frame " << frame;
-        ASSERT_EQ(ShownCell(), ExpectedWalkCell(d, frame)) << d.name << " frame " << frame;
+        ASSERT_EQ(ShownCell(), cell) << d.name << " frame " << frame;
         ASSERT_EQ(g_playerMode, d.sign > 0 ? WalkRight : WalkLeft);
+        shown.push_back(ShownCell());
     }
     EXPECT_EQ(g_player.destX, d.sign > 0 ? 448.0f : 0.0f);
 }
@@ -160,19 +180,27 @@ TEST_F(GameTest, AWalkHeldForYearsKeepsItsCycleWithoutOverflow) {
     g_animTick = kStartTick;
     g_player.destX = 100.0f;
     null_host::SetKeyDown(VK_RIGHT, true);
-    auto cellOfTick = [](long long tick) -> Cell {
-        const long long phase = (tick - 5) % 21;
-        if (phase >= 4 && phase < 9) return {256, 0};
-        if (phase >= 14 && phase < 19) return {384, 0};
-        return {320, 0};  // B, from 9 to 13 and from 19 to 3 of the next lap
-    };
-    for (long long tick = kStartTick + 1; tick <= kStartTick + 100; ++tick) {
+    // The run cycle goes on across the tick's fold without a seam: from the
+    // first change of cell, the cells shown are the cycle frame for frame,
+    // from the start of one of its stints (the change began one).
+    std::string letters;
+    for (int frame = 0; frame < 100; ++frame) {
         const float before = g_player.destX;
         UpdatePlayer();
         ASSERT_EQ(g_player.destX, before + 3.0f > 448.0f ? 448.0f : before + 3.0f);
-        if (tick > kStartTick + 21) {
-            ASSERT_EQ(ShownCell(), cellOfTick(tick)) << "tick " << tick;
-        }
         ASSERT_GT(g_animTick, 17);
+        letters += RunLetter(ShownCell());
     }
+    const size_t firstChange = letters.find_first_not_of(letters[0]);
+    ASSERT_NE(firstChange, std::string::npos);
+    const std::string run = letters.substr(firstChange);
+    std::string cycles;
+    while (cycles.size() < run.size() + 2 * sizeof(kRunCycle)) cycles += kRunCycle;
+    constexpr size_t kCycleFrames = sizeof(kRunCycle) - 1;
+    bool aligned = false;
+    for (size_t phase = 0; phase < kCycleFrames && !aligned; ++phase) {
+        const bool stintStarts = kRunCycle[phase] != kRunCycle[(phase + kCycleFrames - 1) % kCycleFrames];
+        aligned = stintStarts && cycles.compare(phase, run.size(), run) == 0;
+    }
+    EXPECT_TRUE(aligned) << letters;
 }

@@ -157,17 +157,35 @@ TEST(MpegReader, FindsTheNextFrameOfItsOwnStreamAfterDamage) {
     }
 }
 
+// The stream's free-format length comes from the first frame found: when
+// that frame is padded, the unpadded length is one slot less, and every frame
+// after it is that length or, padded, one byte more.
 TEST(MpegReader, WalksAFreeFormatStreamFrameByFrame) {
-    const std::vector<uint8_t> data =
-        Concat({MpegFrames(kFreeFormat, 600, 2), MpegFrames(kFreeFormatPadded, 601, 1), MpegFrames(kFreeFormat, 600, 2)});
-    Frame frame{};
-    ASSERT_TRUE(FindFrame(data.data(), data.size(), 0, data.size(), &frame));
-    const FrameHeader stream = frame.header;
-    std::vector<size_t> offsets = {frame.offset};
-    while (ReadFrameAt(data.data(), data.size(), frame.offset + frame.header.bytes, stream, &frame))
-        offsets.push_back(frame.offset);
-    EXPECT_EQ(offsets, (std::vector<size_t>{0, 600, 1200, 1801, 2401}));
-    EXPECT_EQ(frame.offset + frame.header.bytes, data.size());
+    const struct {
+        const char* name;
+        std::vector<uint8_t> data;
+        std::vector<size_t> offsets;
+    } cases[] = {
+        {"from an unpadded frame",
+         Concat({MpegFrames(kFreeFormat, 600, 2), MpegFrames(kFreeFormatPadded, 601, 1), MpegFrames(kFreeFormat, 600, 2)}),
+         {0, 600, 1200, 1801, 2401}},
+        {"from a padded frame",
+         Concat({MpegFrames(kFreeFormatPadded, 601, 1), MpegFrames(kFreeFormat, 600, 2), MpegFrames(kFreeFormatPadded, 601, 2),
+                 MpegFrames(kFreeFormat, 600, 1)}),
+         {0, 601, 1201, 1801, 2402, 3003}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Frame frame{};
+        ASSERT_TRUE(FindFrame(c.data.data(), c.data.size(), 0, c.data.size(), &frame));
+        const FrameHeader stream = frame.header;
+        EXPECT_EQ(stream.freeFormatBytes, 600u);
+        std::vector<size_t> offsets = {frame.offset};
+        while (ReadFrameAt(c.data.data(), c.data.size(), frame.offset + frame.header.bytes, stream, &frame))
+            offsets.push_back(frame.offset);
+        EXPECT_EQ(offsets, c.offsets);
+        EXPECT_EQ(frame.offset + frame.header.bytes, c.data.size());
+    }
 }
 
 TEST(MpegReader, SkipsEveryId3v2TagInFront) {

@@ -81,6 +81,13 @@ TEST_F(MusicBadInputTest, EveryBadInputIsRefusedOrPlaysWhatDecodesAndTheKitRunsO
          Outcome::Plays},
         {"an MP3 header whose frame is not there", [this](KitTest&) { Write({0xFF, 0xFB, 0x90, 0x64}); },
          Outcome::Refused},
+        {"over the size limit",
+         [](KitTest&) {
+             { std::ofstream create(kMusic, std::ios::binary); }
+             // Sparse, so the test costs no disk: the size alone must refuse it.
+             std::filesystem::resize_file(kMusic, static_cast<uintmax_t>(KitMaxMusicFileBytes) + 1);
+         },
+         Outcome::Refused},
     };
     InstallWaveResource(1, test_bytes::Make(1, kRate, 16, {42, 42}));
     const int sound = KitLoadSound(MAKEINTRESOURCE(1), "WAVE", 1);
@@ -98,15 +105,6 @@ TEST_F(MusicBadInputTest, EveryBadInputIsRefusedOrPlaysWhatDecodesAndTheKitRunsO
         ASSERT_EQ(KitPlaySound(sound, KitPlayOnce, 1), 0);
         EXPECT_EQ(Render(2), std::vector<int16_t>(4, 42));  // the whole sound, so the next case starts silent
     }
-}
-
-TEST_F(MusicBadInputTest, FilesOverTheSizeLimitAreRefused) {
-    {
-        std::ofstream create(kMusic, std::ios::binary);
-    }
-    // Sparse, so the test costs no disk: the size alone must refuse it.
-    std::filesystem::resize_file(kMusic, static_cast<uintmax_t>(KitMaxMusicFileBytes) + 1);
-    EXPECT_EQ(KitPlayMusic(kMusic, KitPlayLoop), -1);
 }
 
 TEST_F(MusicBadInputTest, UnknownPlayTypeIsRefusedAndLeavesTheMusicPlaying) {

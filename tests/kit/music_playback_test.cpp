@@ -19,23 +19,30 @@ using test_bytes::Ramp;
 
 class MusicTest : public KitTest {};
 
+// A loop of a few hundred frames over many worker passes, and a loop of
+// 1 ms with no worker pass at all: its first fill alone holds a quarter of a
+// second, the same 22 frames over and over, so the music never runs dry
+// before the worker's first pass.
 TEST_F(MusicTest, WaveLoopRepeatsTheStreamSampleForSampleWithNoSilence) {
-    const std::vector<int> ramp = Ramp(2 * 301, 3, 1);  // 301 stereo frames, every sample distinct and non-zero
-    WriteFile(kMusic, Make(2, kRate, 16, ramp));
-    ASSERT_EQ(KitPlayMusic(kMusic, KitPlayLoop), 0);
-    const std::vector<int16_t> out = RenderWithWorker(kRate);  // many passes over the loop point
-    for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], ramp[i % ramp.size()]) << "sample " << i;
-}
-
-// A loop of 1 ms: its first fill alone holds a quarter of a second, the same
-// 22 frames over and over, so the music never runs dry before the worker's
-// first pass.
-TEST_F(MusicTest, ATinyLoopIsWholeFromTheFirstFill) {
-    const std::vector<int> ramp = Ramp(2 * 22, 5, 1);
-    WriteFile(kMusic, Make(2, kRate, 16, ramp));
-    ASSERT_EQ(KitPlayMusic(kMusic, KitPlayLoop), 0);
-    const std::vector<int16_t> out = Render(kRate / 5);  // no worker pass
-    for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], ramp[i % ramp.size()]) << "sample " << i;
+    const struct {
+        const char* name;
+        int frames;  // of the loop; every sample distinct and non-zero
+        int first;
+        bool workerPasses;
+        int renderFrames;
+    } cases[] = {
+        {"301 frames, many passes over the loop point", 301, 3, true, kRate},
+        {"a tiny loop, whole from the first fill", 22, 5, false, kRate / 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<int> ramp = Ramp(2 * c.frames, c.first, 1);
+        WriteFile(kMusic, Make(2, kRate, 16, ramp));
+        ASSERT_EQ(KitPlayMusic(kMusic, KitPlayLoop), 0);
+        const std::vector<int16_t> out = c.workerPasses ? RenderWithWorker(c.renderFrames) : Render(c.renderFrames);
+        ASSERT_EQ(out.size(), static_cast<size_t>(2 * c.renderFrames));
+        for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], ramp[i % ramp.size()]) << "sample " << i;
+    }
 }
 
 // WAVE files of every encoding play, whatever they are called.

@@ -34,11 +34,15 @@ struct Case {
     Path path;
 };
 
-// One second of the tone: a whole number of periods, so it loops seamlessly.
-std::vector<uint8_t> ToneWave(int rate, int hz) {
+// One second of the tones, each at `amplitude`: a whole number of periods,
+// so it loops seamlessly.
+std::vector<uint8_t> ToneWave(int rate, std::initializer_list<int> hz, double amplitude = kToneAmplitude) {
     std::vector<int> samples(static_cast<size_t>(rate));
-    for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<int>(std::lround(kToneAmplitude * std::sin(2 * kPi * hz * static_cast<double>(i) / rate)));
+    for (size_t i = 0; i < samples.size(); ++i) {
+        double sum = 0;
+        for (int f : hz) sum += amplitude * std::sin(2 * kPi * f * static_cast<double>(i) / rate);
+        samples[i] = static_cast<int>(std::lround(sum));
+    }
     return test_bytes::Make(1, rate, 16, samples);
 }
 
@@ -86,12 +90,13 @@ double Db(double ratio) { return 20.0 * std::log10(std::max(ratio, 1e-12)); }
 class ResamplerTest : public KitTest {
 protected:
     // The device's left channel while the tone plays, once settled.
-    std::vector<int16_t> PlayTone(const Case& c) {
+    std::vector<int16_t> PlayTone(const Case& c) { return Play(c, ToneWave(c.sourceRate, {c.toneHz})); }
+
+    std::vector<int16_t> Play(const Case& c, const std::vector<uint8_t>& wave) {
         kit_test::ResetKit();
         device = DeviceFormat{c.deviceRate, 2};
         kit_test::SetDevice(true, device.sampleRate, device.channels);
         EXPECT_EQ(KitInit(), 0);
-        const std::vector<uint8_t> wave = ToneWave(c.sourceRate, c.toneHz);
         if (c.path == Path::Music) {
             WriteFile("bgm.mp3", wave);
             EXPECT_EQ(KitPlayMusic("bgm.mp3", KitPlayLoop), 0);
@@ -130,16 +135,32 @@ TEST_F(ResamplerTest, ImagesAndAliasesStayBelowSeventyDecibels) {
     }
 }
 
+// Each case with a positive control in the same file: a pilot tone well
+// below the device's half rate, at the same level, must come through whole,
+// so that silence (or a mixer that stopped) cannot pass for removal.
 TEST_F(ResamplerTest, AToneAboveTheDevicesHalfRateIsRemoved) {
+    constexpr int kPilotHz = 1000;
     const Case cases[] = {
         {48000, 23000, 44100, Path::Music},
         {44100, 15000, 22050, Path::Music},
         {48000, 20000, 22050, Path::Sound},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.toneHz << " Hz from " << c.sourceRate << " Hz to " << c.deviceRate);
-        const std::vector<double> spectrum = Spectrum(PlayTone(c));
-        EXPECT_LT(Db(*std::max_element(spectrum.begin(), spectrum.end())), kLimitDb);
+        SCOPED_TRACE(testing::Message() << c.toneHz << " Hz from " << c.sourceRate << " Hz to " << c.deviceRate
+                                        << (c.path == Path::Music ? " Hz, music" : " Hz, sound"));
+        const std::vector<double> spectrum = Spectrum(Play(c, ToneWave(c.sourceRate, {kPilotHz, c.toneHz}, kToneAmplitude / 2)));
+        const double binHz = static_cast<double>(c.deviceRate) / kSpectrumFrames;
+        const int pilotBin = static_cast<int>(std::lround(kPilotHz / binHz));
+        const double pilot = *std::max_element(spectrum.begin() + pilotBin - kToneBins, spectrum.begin() + pilotBin + kToneBins);
+        EXPECT_NEAR(Db(pilot), Db(0.5), 1.0) << "the pilot tone passes at its level";
+        double worst = 0;
+        int worstBin = 0;
+        for (int bin = 0; bin < static_cast<int>(spectrum.size()); ++bin) {
+            if (std::abs(bin - pilotBin) <= kToneBins || spectrum[static_cast<size_t>(bin)] <= worst) continue;
+            worst = spectrum[static_cast<size_t>(bin)];
+            worstBin = bin;
+        }
+        EXPECT_LT(Db(worst / pilot), kLimitDb) << "at " << worstBin * binHz << " Hz";
     }
 }
 

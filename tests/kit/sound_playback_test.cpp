@@ -1,9 +1,12 @@
 // Sounds from resources through the mixer to the (captured) device: loading
 // and its failures, the restart rule, rate and channel conversion, clipping.
+#include <chrono>
 #include <future>
+#include <thread>
 
 #include "audio_kit.h"
 #include "kit_fixture.h"
+#include "kit_worker.h"
 #include "wave_bytes.h"
 
 namespace {
@@ -90,13 +93,40 @@ TEST_F(SoundTest, SumsVoicesAndClipsToSixteenBits) {
 }
 
 TEST_F(SoundTest, WaitPlayReturnsOnceTheSoundHasBeenMixedToItsEnd) {
-    const int sound = Load(Make(1, kRate, 16, std::vector<int>(500, 7)));
+    constexpr int kFrames = 500;
+    constexpr int kLevel = 7;
+    const int sound = Load(Make(1, kRate, 16, std::vector<int>(kFrames, kLevel)));
     auto waiting = std::async(std::launch::async, [&] { return KitPlaySound(sound, KitPlayWait, 1); });
-    // The device keeps pulling until the waiting call comes back; no clock involved.
-    while (waiting.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-        Render(100);
+    const auto returned = [&](std::chrono::milliseconds within) {
+        return waiting.wait_for(within) == std::future_status::ready;
+    };
+    // The waiting call starts the sound under the kit's lock: pull a frame at
+    // a time until it is heard.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int heard = 0;
+    while (heard == 0) {
+        ASSERT_LT(std::chrono::steady_clock::now(), giveUp) << "the sound never started";
+        heard = Render(1)[0] == kLevel ? 1 : 0;
+    }
+    // While any of it is left to mix, the call waits: it looks again at least
+    // once a worker period, so three periods give it every chance to return
+    // early. The last look is with one frame left.
+    const auto aLook = std::chrono::milliseconds(3 * kit::kWorkerPeriodMs);
+    for (int slice : {199, 200, 99, 1}) {
+        EXPECT_FALSE(returned(aLook)) << "returned with " << kFrames - heard << " of " << kFrames << " frames unmixed";
+        const std::vector<int16_t> out = Channel(Render(slice), 2, 0);
+        ASSERT_EQ(out, std::vector<int16_t>(static_cast<size_t>(slice), kLevel)) << "after " << heard << " frames";
+        heard += slice;
+    }
+    // Mixed to its end: the next pull finds it over, and the call returns.
+    int after = 0;
+    while (!returned(std::chrono::milliseconds(0))) {
+        ASSERT_LT(std::chrono::steady_clock::now(), giveUp) << "still waiting " << after << " frames after the end";
+        EXPECT_EQ(Render(1)[0], 0);
+        ++after;
         std::this_thread::yield();
     }
+    EXPECT_EQ(heard, kFrames);
     EXPECT_EQ(waiting.get(), 0);
 }
 

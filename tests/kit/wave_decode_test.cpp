@@ -123,6 +123,9 @@ struct BadCase {
     std::function<void(std::vector<uint8_t>&)> damage;
 };
 
+// A good file with a chunk between fmt and data.
+std::vector<uint8_t> WithListChunk() { return Make(1, 8000, 16, {1, 2}, {{"LIST", {9, 9}}}); }
+
 TEST(WaveDecode, RefusesMalformedFiles) {
     const std::vector<uint8_t> good = Make(2, 22050, 8, {128, 128, 130, 126});
     const size_t dataSizeAt = 40;
@@ -147,7 +150,17 @@ TEST(WaveDecode, RefusesMalformedFiles) {
         {"block alignment lies", [](auto& b) { Put16(b, test_bytes::kBlockAlignAt, 4); }},
         {"rate zero", [](auto& b) { Put32(b, test_bytes::kRateAt, 0); }},
         {"rate absurd", [](auto& b) { Put32(b, test_bytes::kRateAt, 10000000); }},
+        {"a chunk before data that runs past the form",
+         [](auto& b) {
+             b = WithListChunk();
+             Put32(b, test_bytes::kFirstChunkAfterFmtAt + 4, 1000);
+         }},
     };
+    // The files the damage starts from are good ones.
+    WaveView undamaged{};
+    ASSERT_TRUE(DecodeWave(good.data(), good.size(), &undamaged));
+    const std::vector<uint8_t> listed = WithListChunk();
+    ASSERT_TRUE(DecodeWave(listed.data(), listed.size(), &undamaged));
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> bytes = good;
@@ -155,13 +168,6 @@ TEST(WaveDecode, RefusesMalformedFiles) {
         WaveView wave{};
         EXPECT_FALSE(DecodeWave(bytes.data(), bytes.size(), &wave));
     }
-}
-
-TEST(WaveDecode, ChunkSizesThatRunPastTheFormAreRefusedEvenBeforeData) {
-    std::vector<uint8_t> bytes = Make(1, 8000, 16, {1, 2}, {{"LIST", {9, 9}}});
-    Put32(bytes, test_bytes::kFirstChunkAfterFmtAt + 4, 1000);
-    WaveView wave{};
-    EXPECT_FALSE(DecodeWave(bytes.data(), bytes.size(), &wave));
 }
 
 }  // namespace

@@ -30,26 +30,29 @@ TEST(PlaceFrameTest, LargestWholeFactorThatFitsCentredAndTheCentreOfASmallerScre
 
 constexpr uint32_t kUntouched = 0xDEADBEEFu;
 
-// Every screen pixel after scaling `rect` of a small frame whose pixels are
-// all different, against where that pixel's frame pixel is by the placement.
+// Every pixel of the surface after scaling `rect` of a small frame whose
+// pixels are all different, against where that pixel's frame pixel is by the
+// placement: the screen's columns, the padding columns of each row's pitch
+// (never written), and a row past the last (never written).
 void ExpectScaledCopy(int frameWidth, int frameHeight, PixelRect rect, int screenWidth, int screenHeight,
                       uint32_t alphaBits, const FramePlacement& placement) {
     std::vector<uint32_t> frame;
     for (int i = 0; i < frameWidth * frameHeight; ++i) frame.push_back(0x00010203u * static_cast<uint32_t>(i + 1));
     const int pitch = screenWidth + 3;  // a surface pitch wider than its rows
-    std::vector<uint32_t> screen(static_cast<size_t>(pitch) * screenHeight, kUntouched);
+    std::vector<uint32_t> screen(static_cast<size_t>(pitch) * (screenHeight + 1), kUntouched);
     const PixelRect written =
         ScaleFrameRect(frame.data(), frameWidth, rect, placement,
                        ScreenPixels{screen.data(), screenWidth, screenHeight, pitch, alphaBits});
     PixelRect expectedWritten{screenWidth, screenHeight, 0, 0};
-    for (int y = 0; y < screenHeight; ++y)
-        for (int x = 0; x < screenWidth; ++x) {
+    for (int y = 0; y <= screenHeight; ++y)
+        for (int x = 0; x < pitch; ++x) {
             // Floor division by hand: positions left of the frame are negative.
             const int dx = x - placement.x;
             const int dy = y - placement.y;
             const int fx = dx >= 0 ? dx / placement.scale : -1;
             const int fy = dy >= 0 ? dy / placement.scale : -1;
-            const bool inRect = fx >= rect.left && fx < rect.right && fy >= rect.top && fy < rect.bottom;
+            const bool onScreen = x < screenWidth && y < screenHeight;
+            const bool inRect = onScreen && fx >= rect.left && fx < rect.right && fy >= rect.top && fy < rect.bottom;
             const uint32_t expected = inRect ? (frame[static_cast<size_t>(fy) * frameWidth + fx] | alphaBits) : kUntouched;
             ASSERT_EQ(screen[static_cast<size_t>(y) * pitch + x], expected)
                 << "screen " << x << "," << y << " of " << screenWidth << "x" << screenHeight;

@@ -36,7 +36,18 @@ TEST_F(HostBackedTest, ScreenMetricsComeFromTheHost) {
     null_host::SetScreenSize(1920, 1080);
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920);
     EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 1080);
-    EXPECT_NE(LoadCursor(nullptr, IDC_ARROW), nullptr);
+}
+
+// The standard arrow is one shared cursor; no other cursor exists, and the
+// game's own module holds none.
+TEST_F(HostBackedTest, LoadCursorGivesTheOneArrowAndNothingElse) {
+    const HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_EQ(LoadCursor(nullptr, IDC_ARROW), arrow) << "a shared cursor is the same handle every time";
+    EXPECT_EQ(LoadCursor(nullptr, MAKEINTRESOURCE(32513)), nullptr) << "the text cursor";
+    EXPECT_EQ(LoadCursor(nullptr, "IDC_ARROW"), nullptr) << "a name, not the id";
+    int module = 0;
+    EXPECT_EQ(LoadCursor(reinterpret_cast<HINSTANCE>(&module), IDC_ARROW), nullptr) << "from the game's module";
 }
 
 }  // namespace

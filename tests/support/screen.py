@@ -405,6 +405,19 @@ class Program:
             picture.save(shot)
         raise AssertionError(f"timed out waiting for {what}; last capture in {shot}")
 
+    def wait_background_swaps(self, swaps, x0=150, x1=550, timeout=10):
+        """Waits until the background has changed frames `swaps` times (it
+        changes every half second), each change within `timeout`: the program
+        is presenting frames at its pace. Columns [x0, x1) must be clear of
+        the player."""
+        shown = self.wait_for(lambda p: background().frame_shown(p, x0, x1) is not None, timeout=timeout,
+                              what="a background frame")
+        frame = background().frame_shown(shown, x0, x1)
+        for swap in range(swaps):
+            frame = "B" if frame == "A" else "A"
+            self.wait_for(lambda p: background().frame_shown(p, x0, x1) == frame, timeout=timeout,
+                          what=f"background frame {frame} (change {swap + 1} of {swaps})")
+
     def key_down(self, key):
         self.screen.xdotool("keydown", key)
 

@@ -55,7 +55,9 @@ int RunCheckCases(int argc, char** argv) {
     }
     if (skipped > 0) std::printf("%d skipped\n", skipped);
     std::printf("%d passed, %d failed\n", passed, failed);
-    return failed == 0 ? 0 : 1;
+    // A skipped case has not passed: ctest reports the run as skipped.
+    if (failed > 0) return 1;
+    return skipped > 0 ? kCheckSkippedExitCode : 0;
 }
 
 int main(int argc, char** argv) { return RunCheckCases(argc, argv); }

@@ -17,7 +17,10 @@ bool RegisterCheckCase(CheckCase* checkCase);
 void ReportCheckFailure(const char* file, int line, const char* what);
 // Called by CHECK_SKIP when the machine lacks what a case needs.
 void ReportCheckSkipped(const char* why);
-// Runs every registered case; returns the process exit code.
+// The exit code of a run with no failure and at least one case skipped.
+constexpr int kCheckSkippedExitCode = 77;
+// Runs every registered case; returns the process exit code: 1 when a case
+// failed, else kCheckSkippedExitCode when one was skipped, else 0.
 int RunCheckCases(int argc, char** argv);
 
 #define CHECK_CONCAT_INNER(a, b) a##b
