@@ -14,17 +14,23 @@
 
 namespace {
 
-// Set once by AttachDisplayConnection, on the game's one thread.
-Display* g_display = nullptr;
-Window g_window = 0;
-// Whether Xlib may hold events it read without being asked to (as while
-// waiting for a reply); cleared once its queue is seen empty.
-bool g_xlibMayHoldEvents = true;
-// The event type of the server's answer to a window-image upload (-1: the
-// connection has no shared memory), and the request whose answer is due.
-int g_uploadAnswerType = -1;
-bool g_answerDue = false;
-unsigned long g_answerDueTo = 0;
+// The connection as the SDL host's X11 part knows it; only the game's one
+// thread touches it.
+struct X11Connection {
+    // Set once by AttachDisplayConnection.
+    Display* display = nullptr;
+    Window window = 0;
+    // Whether Xlib may hold events it read without being asked to (as while
+    // waiting for a reply); cleared once its queue is seen empty.
+    bool xlibMayHoldEvents = true;
+    // The event type of the server's answer to a window-image upload (-1: the
+    // connection has no shared memory), and the request whose answer is due.
+    int uploadAnswerType = -1;
+    bool answerDue = false;
+    unsigned long answerDueTo = 0;
+};
+
+X11Connection g_x11;
 
 // Called by Xlib on the thread that found the connection gone.
 int EndOnLostConnection(Display*) { EndOnDisplayLoss(); }
@@ -37,21 +43,21 @@ bool AttachDisplayConnection(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
-    g_display = info.info.x11.display;
-    g_window = info.info.x11.window;
-    if (XShmQueryExtension(g_display)) g_uploadAnswerType = XShmGetEventBase(g_display) + ShmCompletion;
-    WatchDuringSleeps(ConnectionNumber(g_display));
+    g_x11.display = info.info.x11.display;
+    g_x11.window = info.info.x11.window;
+    if (XShmQueryExtension(g_x11.display)) g_x11.uploadAnswerType = XShmGetEventBase(g_x11.display) + ShmCompletion;
+    WatchDuringSleeps(ConnectionNumber(g_x11.display));
     return true;
 }
 
-_XDisplay* AttachedDisplay() { return g_display; }
-unsigned long AttachedWindow() { return g_window; }
+_XDisplay* AttachedDisplay() { return g_x11.display; }
+unsigned long AttachedWindow() { return g_x11.window; }
 
-void NoteDisplayTraffic() { g_xlibMayHoldEvents = true; }
+void NoteDisplayTraffic() { g_x11.xlibMayHoldEvents = true; }
 
 void ExpectAnswerTo(unsigned long request) {
-    g_answerDue = true;
-    g_answerDueTo = request;
+    g_x11.answerDue = true;
+    g_x11.answerDueTo = request;
     WatchDuringSleeps(-1);
 }
 
@@ -60,9 +66,9 @@ namespace {
 // Once Xlib has read the due answer (or anything sent after it), sleeps
 // watch the connection again.
 void NoteAnswerRead() {
-    if (!g_answerDue || static_cast<long>(LastKnownRequestProcessed(g_display) - g_answerDueTo) < 0) return;
-    g_answerDue = false;
-    WatchDuringSleeps(ConnectionNumber(g_display));
+    if (!g_x11.answerDue || static_cast<long>(LastKnownRequestProcessed(g_x11.display) - g_x11.answerDueTo) < 0) return;
+    g_x11.answerDue = false;
+    WatchDuringSleeps(ConnectionNumber(g_x11.display));
 }
 
 // Reads what the socket holds into Xlib's queue (a lost connection ends the
@@ -70,12 +76,12 @@ void NoteAnswerRead() {
 // use for them, and an event pump for them alone would cost a dozen system
 // calls. Whether other events are left.
 bool ReadPastUploadAnswers() {
-    XEventsQueued(g_display, QueuedAfterReading);
+    XEventsQueued(g_x11.display, QueuedAfterReading);
     XEvent event;
-    while (XEventsQueued(g_display, QueuedAlready) > 0) {
-        XPeekEvent(g_display, &event);
-        if (event.type != g_uploadAnswerType) return true;
-        XNextEvent(g_display, &event);
+    while (XEventsQueued(g_x11.display, QueuedAlready) > 0) {
+        XPeekEvent(g_x11.display, &event);
+        if (event.type != g_x11.uploadAnswerType) return true;
+        XNextEvent(g_x11.display, &event);
     }
     return false;
 }
@@ -89,31 +95,31 @@ bool SocketMayHaveInput() {
     case SleepVerdict::Unknown:
         break;
     }
-    pollfd socket{ConnectionNumber(g_display), POLLIN, 0};
+    pollfd socket{ConnectionNumber(g_x11.display), POLLIN, 0};
     return poll(&socket, 1, 0) > 0;
 }
 
 }  // namespace
 
 bool DisplayHasInput() {
-    if (g_display == nullptr) return true;
+    if (g_x11.display == nullptr) return true;
     NoteAnswerRead();
     bool waiting = false;
-    if (g_xlibMayHoldEvents) {
-        waiting = XEventsQueued(g_display, QueuedAlready) > 0;
-        g_xlibMayHoldEvents = waiting;
+    if (g_x11.xlibMayHoldEvents) {
+        waiting = XEventsQueued(g_x11.display, QueuedAlready) > 0;
+        g_x11.xlibMayHoldEvents = waiting;
     }
     if (!waiting && !SocketMayHaveInput()) return false;
     const bool events = ReadPastUploadAnswers();
     NoteAnswerRead();
-    g_xlibMayHoldEvents = events;
+    g_x11.xlibMayHoldEvents = events;
     return events;
 }
 
 int WindowShallowDepth() {
     constexpr int kLeastDepth = 15;  // 5 bits a channel
     XWindowAttributes window{};
-    if (g_display == nullptr || !XGetWindowAttributes(g_display, g_window, &window)) return 0;
+    if (g_x11.display == nullptr || !XGetWindowAttributes(g_x11.display, g_x11.window, &window)) return 0;
     const int kind = window.visual->c_class;
     const bool trueColour = kind == TrueColor || kind == DirectColor;
     return trueColour && window.depth >= kLeastDepth ? 0 : window.depth;
@@ -124,15 +130,15 @@ namespace {
 // Whether a window manager that follows the desktop conventions runs: it
 // names its check window on the root window.
 bool WindowManagerRuns() {
-    const Atom check = XInternAtom(g_display, "_NET_SUPPORTING_WM_CHECK", True);
+    const Atom check = XInternAtom(g_x11.display, "_NET_SUPPORTING_WM_CHECK", True);
     if (check == None) return false;
     Atom type = None;
     int format = 0;
     unsigned long items = 0;
     unsigned long remaining = 0;
     unsigned char* value = nullptr;
-    const int status = XGetWindowProperty(g_display, DefaultRootWindow(g_display), check, 0, 1, False, AnyPropertyType,
-                                          &type, &format, &items, &remaining, &value);
+    const int status = XGetWindowProperty(g_x11.display, DefaultRootWindow(g_x11.display), check, 0, 1, False,
+                                          AnyPropertyType, &type, &format, &items, &remaining, &value);
     if (value != nullptr) XFree(value);
     return status == Success && type != None && items > 0;
 }
@@ -142,7 +148,7 @@ bool WindowManagerRuns() {
 void CoverDisplayBounds(const SDL_Rect& bounds) {
     // A window manager answers the full-screen request itself, in its own
     // time; moving the window meanwhile would only fight it.
-    if (g_display == nullptr || WindowManagerRuns()) return;
+    if (g_x11.display == nullptr || WindowManagerRuns()) return;
     Window root = 0;
     Window child = 0;
     int x = 0;
@@ -151,11 +157,11 @@ void CoverDisplayBounds(const SDL_Rect& bounds) {
     unsigned height = 0;
     unsigned border = 0;
     unsigned depth = 0;
-    if (!XGetGeometry(g_display, g_window, &root, &x, &y, &width, &height, &border, &depth)) return;
-    if (!XTranslateCoordinates(g_display, g_window, root, 0, 0, &x, &y, &child)) return;
+    if (!XGetGeometry(g_x11.display, g_x11.window, &root, &x, &y, &width, &height, &border, &depth)) return;
+    if (!XTranslateCoordinates(g_x11.display, g_x11.window, root, 0, 0, &x, &y, &child)) return;
     if (x == bounds.x && y == bounds.y && static_cast<int>(width) == bounds.w && static_cast<int>(height) == bounds.h)
         return;
-    XMoveResizeWindow(g_display, g_window, bounds.x, bounds.y, static_cast<unsigned>(bounds.w),
+    XMoveResizeWindow(g_x11.display, g_x11.window, bounds.x, bounds.y, static_cast<unsigned>(bounds.w),
                       static_cast<unsigned>(bounds.h));
-    XSync(g_display, False);
+    XSync(g_x11.display, False);
 }

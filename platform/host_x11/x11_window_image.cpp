@@ -33,17 +33,17 @@ struct WindowImage {
     PixelLayout format{};
     bool converts = false;
     std::vector<uint32_t> staging;
+    // Set while an attach is tried: the server refuses memory it cannot
+    // reach (a display on another machine, another user or container). The
+    // requests before the attach are synced first, so any error meanwhile is
+    // the attach's.
+    bool attachRefused = false;
 };
 
 WindowImage g_image;
 
-// Set while an attach is tried: the server refuses memory it cannot reach
-// (a display on another machine, another user or container). The requests
-// before the attach are synced first, so any error meanwhile is the attach's.
-bool g_attachRefused = false;
-
 int NoteAttachRefused(Display*, XErrorEvent*) {
-    g_attachRefused = true;
+    g_image.attachRefused = true;
     return 0;
 }
 
@@ -92,14 +92,14 @@ bool AttachSegment(Display* display, size_t bytes) {
     g_image.segment.shmaddr = static_cast<char*>(address);
     g_image.segment.readOnly = False;
     XSync(display, False);
-    g_attachRefused = false;
+    g_image.attachRefused = false;
     const XErrorHandler previous = XSetErrorHandler(NoteAttachRefused);
     const bool attached = XShmAttach(display, &g_image.segment) != 0;
     XSync(display, False);
     XSetErrorHandler(previous);
     NoteDisplayTraffic();
     shmctl(id, IPC_RMID, nullptr);
-    if (attached && !g_attachRefused) return true;
+    if (attached && !g_image.attachRefused) return true;
     shmdt(address);
     return false;
 }
