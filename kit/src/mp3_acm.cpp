@@ -344,23 +344,16 @@ void StartPass(Mp3Decoder* decoder) {
 
 // Called by the music stream from KitPlayMusic, under the kit's lock.
 Mp3Decoder* Mp3Open(const uint8_t* data, size_t size, int* sampleRate, int* channels) {
-    if (!data || size == 0) return nullptr;
-    const size_t end = mpeg::TrimId3v1Tag(data, size);
-    mpeg::Frame first;
-    if (!mpeg::FindFirstFrame(data, end, kLayerIII, &first)) return nullptr;
-    // An info frame holds no audio: the walk starts after it.
-    mpeg::InfoTag tag;
-    const bool tagged = mpeg::ReadInfoTag(data + first.offset, end - first.offset, first.header, &tag);
-    const mpeg::StreamWalk start =
-        mpeg::StartWalk(end, tagged ? first.offset + first.header.bytes : first.offset, first.header);
-    const mpeg::StreamSummary summary = mpeg::SummariseStream(data, start);
-    if (summary.frames == 0) return nullptr;
+    mpeg::StreamOpening opening;
+    if (!data || size == 0 || !mpeg::OpenStream(data, size, kLayerIII, &opening)) return nullptr;
+    const mpeg::Frame& first = opening.first;
+    const mpeg::StreamSummary& summary = opening.summary;
 
     Mp3Decoder* decoder = new (std::nothrow) Mp3Decoder;
     if (!decoder) return nullptr;
     decoder->data = data;
-    decoder->start = start;
-    if (tagged) decoder->span = mpeg::SpanOf(tag, first.header, summary.frames);
+    decoder->start = opening.start;
+    if (opening.tagged) decoder->span = mpeg::SpanOf(opening.tag, first.header, summary.frames);
     decoder->channels = summary.anyStereo ? 2 : 1;
     decoder->samplesPerFrame = static_cast<size_t>(first.header.samplesPerFrame);
     decoder->primes = first.header.bitrateKbps > 0;

@@ -139,17 +139,9 @@ bool DecodeMore(Mp3Decoder* decoder, int* framesBudget, size_t* scanBudget) {
 }  // namespace
 
 Mp3Decoder* Mp3Open(const uint8_t* data, size_t size, int* sampleRate, int* channels) {
-    if (data == nullptr || size == 0 || !InitLibrary()) return nullptr;
-    const size_t end = mpeg::TrimId3v1Tag(data, size);
-    mpeg::Frame first;
-    if (!mpeg::FindFirstFrame(data, end, 0, &first)) return nullptr;
-    // An info frame holds no audio: the walk starts after it.
-    mpeg::InfoTag tag;
-    const bool tagged = mpeg::ReadInfoTag(data + first.offset, end - first.offset, first.header, &tag);
-    const mpeg::StreamWalk start =
-        mpeg::StartWalk(end, tagged ? first.offset + first.header.bytes : first.offset, first.header);
-    const mpeg::StreamSummary summary = mpeg::SummariseStream(data, start);
-    if (summary.frames == 0) return nullptr;
+    mpeg::StreamOpening opening;
+    if (data == nullptr || size == 0 || !InitLibrary() || !mpeg::OpenStream(data, size, 0, &opening)) return nullptr;
+    const mpeg::Frame& first = opening.first;
 
     int error = MPG123_OK;
     mpg123_handle* handle = mpg123_new(nullptr, &error);
@@ -157,16 +149,17 @@ Mp3Decoder* Mp3Open(const uint8_t* data, size_t size, int* sampleRate, int* chan
     auto* decoder = new Mp3Decoder;
     decoder->handle = handle;
     decoder->data = data;
-    decoder->start = start;
+    decoder->start = opening.start;
     std::memcpy(decoder->streamHeader, data + first.offset, mpeg::kHeaderBytes);
     // A pass opens with silence, so that a damaged first frame decodes alike
     // every pass; not in free format, whose frames all have one length.
     if (first.header.bitrateKbps > 0)
         decoder->silentBytes = mpeg::SilentFrame(decoder->streamHeader, decoder->silentFrame, kMaxFrameBytes);
     if (decoder->silentBytes > 0) decoder->silentSamples = static_cast<size_t>(first.header.samplesPerFrame);
-    if (tagged && first.header.layer == 3) decoder->span = mpeg::SpanOf(tag, first.header, summary.frames);
+    if (opening.tagged && first.header.layer == 3)
+        decoder->span = mpeg::SpanOf(opening.tag, first.header, opening.summary.frames);
     decoder->rate = first.header.sampleRate;
-    decoder->channels = summary.anyStereo ? 2 : 1;
+    decoder->channels = opening.summary.anyStereo ? 2 : 1;
     // The trimming is ours; a tag in a joined file's middle is a silent frame.
     const bool ready = mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_IGNORE_INFOFRAME, 0) ==
                            MPG123_OK &&

@@ -397,6 +397,17 @@ StreamSummary SummariseStream(const uint8_t* data, StreamWalk walk) {
     return summary;
 }
 
+bool OpenStream(const uint8_t* data, size_t size, int layer, StreamOpening* opening) {
+    const size_t end = TrimId3v1Tag(data, size);
+    Frame& first = opening->first;
+    if (!FindFirstFrame(data, end, layer, &first)) return false;
+    opening->tagged = ReadInfoTag(data + first.offset, end - first.offset, first.header, &opening->tag);
+    opening->start =
+        StartWalk(end, opening->tagged ? first.offset + first.header.bytes : first.offset, first.header);
+    opening->summary = SummariseStream(data, opening->start);
+    return opening->summary.frames > 0;
+}
+
 size_t SilentFrame(const uint8_t* header, uint8_t* frame, size_t capacity) {
     constexpr uint8_t kRateAndPrivateBits = 0x0D, kHighestBitrateBits = 0xE0;
     uint8_t silent[kHeaderBytes];

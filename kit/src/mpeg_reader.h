@@ -146,6 +146,19 @@ struct StreamSummary {
 };
 StreamSummary SummariseStream(const uint8_t* data, StreamWalk walk);
 
+// A file's audio as both decoders open it: the ID3v1 tag trimmed off, the
+// first frame of layer `layer` (0: any; FindFirstFrame), an info frame there
+// read and stepped over, and the walk from there summarised. False when no
+// frame is found or no audio frame follows.
+struct StreamOpening {
+    Frame first{};
+    bool tagged = false;  // the first frame was an info frame: `tag` holds it
+    InfoTag tag{};
+    StreamWalk start{};   // the walk from the first audio frame
+    StreamSummary summary{};
+};
+bool OpenStream(const uint8_t* data, size_t size, int layer, StreamOpening* opening);
+
 // A layer III frame may take the start of its audio data from the frames
 // before it (the bit reservoir), so a decoder that starts at a damaged frame
 // that does would decode it from whatever its buffers hold. A decoder that
