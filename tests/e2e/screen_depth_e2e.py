@@ -51,10 +51,7 @@ def check_depth(exe, depth, shared_memory=True):
                       what=f"the frame in the nearest colours of a depth-{depth} screen")
         print(f"depth {depth}{'' if shared_memory else ', no shared memory'}: every pixel outside the player's "
               "box the nearest colour the screen shows")
-        game.tap("Escape")
-        code = game.wait_exit()
-        assert code == 0, f"exit code {code}: {game.stderr()}"
-        assert game.stderr() == "", f"printed: {game.stderr()!r}"
+        game.escape_ends_quietly()
         print("Escape: exit code 0, nothing on standard error")
 
 

@@ -89,10 +89,7 @@ def check_plays(exe, width, height):
             assert moved * direction > WALK_LEAST_FRAME_PIXELS * scale, f"{key}: moved {moved} screen px"
             print(f"{key}: moved {moved:+d} screen px")
             left = box[0]
-        game.tap("Escape")
-        code = game.wait_exit()
-        assert code == 0, f"exit code {code}: {game.stderr()}"
-        assert game.stderr() == "", f"printed: {game.stderr()!r}"
+        game.escape_ends_quietly()
         print("Escape: exit code 0, nothing on standard error")
 
 

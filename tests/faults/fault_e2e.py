@@ -41,10 +41,7 @@ def runs_on_then_escapes(game):
     game.wait_background_swaps(RUN_SECONDS * BACKGROUND_SWAPS_PER_SECOND, STRIPES_X0, STRIPES_X1)
     assert game.alive(), f"the game ended by itself with {game.process.returncode}: {game.stderr()}"
     game.focus()
-    game.tap("Escape")
-    code = game.wait_exit()
-    assert code == 0, f"exit code {code}: {game.stderr()}"
-    assert game.stderr() == "", f"printed on standard error: {game.stderr()!r}"
+    game.escape_ends_quietly()
 
 
 def runs_then_escapes(exe, workdir=None, extra_env=None):

@@ -469,6 +469,14 @@ class Game(Program):
     def stderr(self):
         return self.output()
 
+    def escape_ends_quietly(self):
+        """Escape ends the game with exit code 0, nothing said on standard
+        error."""
+        self.tap("Escape")
+        code = self.wait_exit()
+        assert code == 0, f"exit code {code}: {self.stderr()}"
+        assert self.stderr() == "", f"printed on standard error: {self.stderr()!r}"
+
 
 def null_audio_home(directory):
     """A home directory whose ALSA configuration makes the default device play
