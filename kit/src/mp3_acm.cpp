@@ -253,7 +253,7 @@ void ConvertFrame(Mp3Decoder* decoder, Conversion* conversion, ReadBudget* budge
 // Primes a conversion that starts: its frame of silence goes in, and as many
 // samples are dropped from what comes out.
 void ConvertSilence(Mp3Decoder* decoder, Conversion* conversion, ReadBudget* budget) {
-    const size_t bytes = mpeg::SilentFrame(conversion->shapeHeader, decoder->input, kMaxFrameBytes);
+    const size_t bytes = mpeg::SilentFrame(conversion->shapeHeader, conversion->channels, decoder->input, kMaxFrameBytes);
     if (bytes > 0 && !Convert(decoder, conversion, bytes, false, budget).refused)
         decoder->skipLeft += decoder->samplesPerFrame;
     conversion->primePending = false;  // once per start, taken or not

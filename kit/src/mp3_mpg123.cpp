@@ -25,6 +25,7 @@ constexpr size_t kMaxFrameBytes = mpeg::kMaxFreeFormatFrameBytes + 1;
 // The most samples per channel that one frame decodes to (MPEG-1 layer II/III).
 constexpr size_t kMaxFrameSamples = 1152;
 constexpr int kMaxChannels = 2;
+constexpr int kSilentFramesPerPass = 2;
 // The work one Mp3Read call may do, as on Windows: frames handed to
 // libmpg123, and bytes scanned for the next frame after data that is not audio.
 constexpr int kMaxFramesPerRead = 64;
@@ -55,7 +56,7 @@ struct Mp3Decoder {
     uint8_t streamHeader[mpeg::kHeaderBytes] = {};  // the first frame's: it closes the last frame
     uint8_t silentFrame[kMaxFrameBytes] = {};  // fed first in every pass (mpeg::SilentFrame); 0 bytes: none
     size_t silentBytes = 0;
-    size_t silentSamples = 0;
+    size_t silentSamples = 0;  // what the pass's frames of silence decode to
     int16_t pcm[kMaxFrameSamples * kMaxChannels] = {};
     size_t pcmAt = 0;        // decoded frames of pcm handed out or dropped
     size_t pcmFrames = 0;
@@ -64,10 +65,12 @@ struct Mp3Decoder {
 namespace {
 
 // Starts a pass at the first frame with libmpg123 reopened. A reopened handle
-// keeps the bytes of its bit reservoir, which a damaged first frame would
-// take from the last pass, so a frame of silence goes in first and fills it
-// with zeros. Output is signed 16-bit at the stream's rate and the chosen
-// channels.
+// keeps buffers from the last pass (a new one, whatever memory it was given)
+// that a damaged frame decodes from: its bit reservoir and the part of a
+// spectrum the frame leaves undecoded. So frames of silence go in first and
+// fill them with zeros: two, because libmpg123 takes a first frame only when
+// the next one continues it, which a frame of another layer does not. Output
+// is signed 16-bit at the stream's rate and the chosen channels.
 bool StartPass(Mp3Decoder* decoder) {
     mpg123_handle* handle = decoder->handle;
     mpg123_close(handle);
@@ -75,7 +78,8 @@ bool StartPass(Mp3Decoder* decoder) {
                        mpg123_format(handle, decoder->rate, decoder->channels == 2 ? MPG123_STEREO : MPG123_MONO,
                                      MPG123_ENC_SIGNED_16) == MPG123_OK &&
                        mpg123_open_feed(handle) == MPG123_OK;
-    if (ready && decoder->silentBytes > 0) mpg123_feed(handle, decoder->silentFrame, decoder->silentBytes);
+    for (int i = 0; ready && decoder->silentBytes > 0 && i < kSilentFramesPerPass; ++i)
+        mpg123_feed(handle, decoder->silentFrame, decoder->silentBytes);
     decoder->walk = decoder->start;
     decoder->inputDone = false;
     decoder->ended = !ready;
@@ -151,11 +155,15 @@ Mp3Decoder* Mp3Open(const uint8_t* data, size_t size, int* sampleRate, int* chan
     decoder->data = data;
     decoder->start = opening.start;
     std::memcpy(decoder->streamHeader, data + first.offset, mpeg::kHeaderBytes);
-    // A pass opens with silence, so that a damaged first frame decodes alike
-    // every pass; not in free format, whose frames all have one length.
-    if (first.header.bitrateKbps > 0)
-        decoder->silentBytes = mpeg::SilentFrame(decoder->streamHeader, decoder->silentFrame, kMaxFrameBytes);
-    if (decoder->silentBytes > 0) decoder->silentSamples = static_cast<size_t>(first.header.samplesPerFrame);
+    // A pass opens with silence in both channels, so that a damaged frame
+    // decodes alike every pass: in every layer, since libmpg123 finds a
+    // free-format stream's frames itself and may meet layer III ones inside.
+    decoder->silentBytes = mpeg::SilentFrame(decoder->streamHeader, kMaxChannels, decoder->silentFrame, kMaxFrameBytes);
+    mpeg::FrameHeader silent;
+    if (decoder->silentBytes > 0 && mpeg::ParseHeader(decoder->silentFrame, &silent))
+        decoder->silentSamples = kSilentFramesPerPass * static_cast<size_t>(silent.samplesPerFrame);
+    else
+        decoder->silentBytes = 0;
     if (opening.tagged && first.header.layer == 3)
         decoder->span = mpeg::SpanOf(opening.tag, first.header, opening.summary.frames);
     decoder->rate = first.header.sampleRate;

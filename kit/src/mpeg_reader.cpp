@@ -408,14 +408,19 @@ bool OpenStream(const uint8_t* data, size_t size, int layer, StreamOpening* open
     return opening->summary.frames > 0;
 }
 
-size_t SilentFrame(const uint8_t* header, uint8_t* frame, size_t capacity) {
+size_t SilentFrame(const uint8_t* header, int channels, uint8_t* frame, size_t capacity) {
     constexpr uint8_t kRateAndPrivateBits = 0x0D, kHighestBitrateBits = 0xE0;
+    constexpr uint8_t kLayerBitsMask = 0x06, kLayer3Bits = 0x02;
+    constexpr uint8_t kMonoModeBits = kChannelModeMono << 6;
     uint8_t silent[kHeaderBytes];
     std::memcpy(silent, header, kHeaderBytes);
-    silent[1] |= kProtectionAbsentBit;
+    silent[1] = static_cast<uint8_t>((silent[1] & ~kLayerBitsMask) | kLayer3Bits | kProtectionAbsentBit);
     silent[2] = static_cast<uint8_t>(kHighestBitrateBits | (silent[2] & kRateAndPrivateBits));
+    const bool mono = (silent[3] & kModeBitsMask) == kMonoModeBits;
+    if (mono != (channels == 1))
+        silent[3] = static_cast<uint8_t>((silent[3] & ~kModeBitsMask) | (channels == 1 ? kMonoModeBits : 0));
     FrameHeader parsed;
-    if (!ParseHeader(silent, &parsed) || parsed.layer != 3 || parsed.bytes > capacity) return 0;
+    if (!ParseHeader(silent, &parsed) || parsed.bytes > capacity) return 0;
     std::memcpy(frame, silent, kHeaderBytes);
     std::memset(frame + kHeaderBytes, 0, parsed.bytes - kHeaderBytes);
     return parsed.bytes;

@@ -160,14 +160,15 @@ struct StreamOpening {
 bool OpenStream(const uint8_t* data, size_t size, int layer, StreamOpening* opening);
 
 // A layer III frame may take the start of its audio data from the frames
-// before it (the bit reservoir), so a decoder that starts at a damaged frame
-// that does would decode it from whatever its buffers hold. A decoder that
-// starts with this frame of silence has zeros there: the largest frame of the
-// version and rate of `header` (its channel mode kept), with no CRC and no
-// audio data, its side information all zeros. Returns its length, written
-// to `frame`; 0 when `header` is not layer III or the frame would not fit in
-// `capacity`.
-size_t SilentFrame(const uint8_t* header, uint8_t* frame, size_t capacity);
+// before it (the bit reservoir), and a damaged one may leave part of its
+// spectrum undecoded, so a decoder that starts at such a frame would decode
+// it from whatever its buffers hold. A decoder that starts with this frame of
+// silence has zeros there: the largest layer III frame of the version and
+// rate of `header`, whatever its layer, with no CRC and no audio data, its
+// side information all zeros, in mono or stereo as `channels` says (the
+// channel mode of `header` kept where it has that many). Returns its length,
+// written to `frame`; 0 when it would not fit in `capacity`.
+size_t SilentFrame(const uint8_t* header, int channels, uint8_t* frame, size_t capacity);
 
 // The layer III decoder's own delay: a decoded sample comes this many samples
 // after the encoded one it stands for (the synthesis filter bank's delay).
