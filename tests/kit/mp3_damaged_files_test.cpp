@@ -9,59 +9,19 @@
 
 #include "kit_fixture.h"
 #include "mp3_damaged_files.h"
-#include "mp3_decoder.h"
+#include "mp3_pass.h"
 
 namespace {
 
-using kit::Mp3Close;
-using kit::Mp3Decoder;
-using kit::Mp3Ended;
-using kit::Mp3Open;
-using kit::Mp3Read;
-using kit::Mp3Rewind;
 using mp3_files::kSamplesPerFrame;
 
 constexpr int kStereo = 2;
 constexpr int kSampleTolerance = 1;   // the same library, apart from where parts meet
 constexpr int kStepTolerance = 8;     // LSB beyond the reference's own step
-// The worker reads 4096 frames at a time; an odd size splits frames otherwise.
-constexpr size_t kChunkFramesByPass[] = {4096, 333, 4096};
-
-// A read that spent its share of work on junk gives nothing before the end;
-// a decoder that never ends fails the test instead of hanging it.
-std::vector<int16_t> DecodePass(Mp3Decoder* decoder, size_t chunkFrames) {
-    constexpr size_t kMaxReads = 100000;
-    std::vector<int16_t> all;
-    std::vector<int16_t> piece(chunkFrames * kStereo);
-    for (size_t reads = 0; reads < kMaxReads; ++reads) {
-        const size_t got = Mp3Read(decoder, piece.data(), chunkFrames);
-        all.insert(all.end(), piece.begin(), piece.begin() + static_cast<long>(got) * kStereo);
-        if (got == 0 && Mp3Ended(decoder)) return all;
-    }
-    ADD_FAILURE() << "the pass does not end";
-    return all;
-}
-
-// Every pass of `mp3`, which must decode to stereo; empty when it does not.
-std::vector<std::vector<int16_t>> DecodePasses(const std::vector<uint8_t>& mp3) {
-    int rate = 0, channels = 0;
-    Mp3Decoder* decoder = Mp3Open(mp3.data(), mp3.size(), &rate, &channels);
-    if (decoder == nullptr || channels != kStereo) {
-        Mp3Close(decoder);
-        return {};
-    }
-    std::vector<std::vector<int16_t>> passes;
-    for (size_t chunk : kChunkFramesByPass) {
-        passes.push_back(DecodePass(decoder, chunk));
-        if (!Mp3Rewind(decoder)) break;
-    }
-    Mp3Close(decoder);
-    return passes;
-}
 
 void ExpectAudibleLengthAndEqualPasses(const mp3_files::DamagedCopy& copy,
                                        const std::vector<std::vector<int16_t>>& passes) {
-    ASSERT_FALSE(passes.empty()) << copy.what;
+    ASSERT_EQ(passes.size(), kPasses) << copy.what << ": not stereo, or a pass that did not end or rewind";
     const size_t frames = passes[0].size() / kStereo;
     const size_t allowed = copy.places * kSamplesPerFrame;
     EXPECT_LE(frames, copy.expectedFrames + allowed) << copy.what;
@@ -71,11 +31,11 @@ void ExpectAudibleLengthAndEqualPasses(const mp3_files::DamagedCopy& copy,
 
 TEST(Mp3DamagedFiles, PlayWhatTheirDamageLeavesTheSameEveryPass) {
     const std::vector<uint8_t> mp3 = ReadFixture(KIT_DAMAGE_BASE_MP3);
-    const std::vector<std::vector<int16_t>> intact = DecodePasses(mp3);
+    const std::vector<std::vector<int16_t>> intact = DecodeStereoPasses(mp3);
     ASSERT_FALSE(intact.empty());
     const std::vector<mp3_files::DamagedCopy> copies = mp3_files::DamagedCopies(mp3, intact[0].size() / kStereo);
     ASSERT_FALSE(copies.empty());
-    for (const mp3_files::DamagedCopy& copy : copies) ExpectAudibleLengthAndEqualPasses(copy, DecodePasses(copy.data));
+    for (const mp3_files::DamagedCopy& copy : copies) ExpectAudibleLengthAndEqualPasses(copy, DecodeStereoPasses(copy.data));
 }
 
 TEST(Mp3DamagedFiles, AFileJoinedFromMonoAndStereoPartsPlaysEveryPartWhole) {
@@ -88,7 +48,7 @@ TEST(Mp3DamagedFiles, AFileJoinedFromMonoAndStereoPartsPlaysEveryPartWhole) {
     const std::vector<mp3_files::DamagedCopy> copies = mp3_files::JoinedCopies(joined, parts);
     ASSERT_FALSE(copies.empty());
     for (const mp3_files::DamagedCopy& copy : copies) {
-        const std::vector<std::vector<int16_t>> passes = DecodePasses(copy.data);
+        const std::vector<std::vector<int16_t>> passes = DecodeStereoPasses(copy.data);
         ExpectAudibleLengthAndEqualPasses(copy, passes);
         if (passes.empty()) continue;
         EXPECT_LE(mp3_files::LargestDifference(passes[0], reference), kSampleTolerance) << copy.what;

@@ -25,10 +25,6 @@ namespace {
 // One line per file, written by the build: name, rate, channels.
 constexpr const char* kManifest = "reference_files.txt";
 constexpr int kSampleTolerance = 2;  // two decoders' rounding
-constexpr int kPasses = 3;
-// The kit's worker reads 4096 frames at a time; an odd size finds a piece
-// boundary that splits a frame or a conversion differently.
-constexpr size_t kChunkFramesByPass[kPasses] = {4096, 333, 4096};
 constexpr size_t kMaxCallsPerPass = 100000;
 
 struct ReferenceFile {
@@ -82,7 +78,7 @@ CHECK_CASE(EveryFileDecodesAsLibmpg123DoesOnEveryPass) {
             continue;
         }
         std::vector<int16_t> first;
-        for (int pass = 0; pass < kPasses; ++pass) {
+        for (size_t pass = 0; pass < kPasses; ++pass) {
             const Mp3Pass got = ReadMp3Pass(decoder, channels, kChunkFramesByPass[pass], kMaxCallsPerPass);
             const size_t frames = got.samples.size() / channels;
             const int difference = LargestDifference(got.samples, reference);

@@ -10,13 +10,8 @@
 
 #include "check_harness.h"
 #include "mp3_damaged_files.h"
-#include "mp3_decoder.h"
 #include "mp3_pass.h"
 
-using kit::Mp3Close;
-using kit::Mp3Decoder;
-using kit::Mp3Open;
-using kit::Mp3Rewind;
 using mp3_files::kSamplesPerFrame;
 
 namespace {
@@ -24,30 +19,9 @@ namespace {
 constexpr int kStereo = 2;
 constexpr int kSampleTolerance = 2;  // two decoders' rounding
 constexpr int kStepTolerance = 8;    // LSB beyond the reference's own step
-constexpr size_t kChunkFramesByPass[] = {4096, 333, 4096};
-constexpr size_t kMaxCallsPerPass = 100000;
-
-// Every pass of `mp3`, which must decode to stereo; empty when it does not.
-std::vector<std::vector<int16_t>> DecodePasses(const std::vector<uint8_t>& mp3) {
-    int rate = 0, channels = 0;
-    Mp3Decoder* decoder = Mp3Open(mp3.data(), mp3.size(), &rate, &channels);
-    if (decoder == nullptr || channels != kStereo) {
-        Mp3Close(decoder);
-        return {};
-    }
-    std::vector<std::vector<int16_t>> passes;
-    for (size_t chunk : kChunkFramesByPass) {
-        const Mp3Pass pass = ReadMp3Pass(decoder, channels, chunk, kMaxCallsPerPass);
-        if (!pass.ended) break;
-        passes.push_back(pass.samples);
-        if (!Mp3Rewind(decoder)) break;
-    }
-    Mp3Close(decoder);
-    return passes;
-}
 
 bool AudibleLengthAndEqualPasses(const mp3_files::DamagedCopy& copy, const std::vector<std::vector<int16_t>>& passes) {
-    if (passes.size() != sizeof kChunkFramesByPass / sizeof kChunkFramesByPass[0]) return false;
+    if (passes.size() != kPasses) return false;
     const size_t frames = passes[0].size() / kStereo;
     const size_t allowed = copy.places * kSamplesPerFrame;
     std::printf("  %s: %zu frames (expected %zu)\n", copy.what.c_str(), frames, copy.expectedFrames);
@@ -60,11 +34,11 @@ bool AudibleLengthAndEqualPasses(const mp3_files::DamagedCopy& copy, const std::
 
 CHECK_CASE(BrokenCopiesPlayWhatTheirDamageLeavesEveryPassAlike) {
     const std::vector<uint8_t> mp3 = ReadFileBytes("vbr2_44100_2.mp3");
-    const std::vector<std::vector<int16_t>> intact = DecodePasses(mp3);
+    const std::vector<std::vector<int16_t>> intact = DecodeStereoPasses(mp3);
     REQUIRE(!intact.empty());
     const std::vector<mp3_files::DamagedCopy> copies = mp3_files::DamagedCopies(mp3, intact[0].size() / kStereo);
     REQUIRE(!copies.empty());
-    for (const mp3_files::DamagedCopy& copy : copies) CHECK(AudibleLengthAndEqualPasses(copy, DecodePasses(copy.data)));
+    for (const mp3_files::DamagedCopy& copy : copies) CHECK(AudibleLengthAndEqualPasses(copy, DecodeStereoPasses(copy.data)));
 }
 
 CHECK_CASE(JoinedMonoAndStereoPartsPlayWholeEveryPassAlike) {
@@ -77,7 +51,7 @@ CHECK_CASE(JoinedMonoAndStereoPartsPlayWholeEveryPassAlike) {
     const std::vector<mp3_files::DamagedCopy> copies = mp3_files::JoinedCopies(joined, parts);
     REQUIRE(!copies.empty());
     for (const mp3_files::DamagedCopy& copy : copies) {
-        const std::vector<std::vector<int16_t>> passes = DecodePasses(copy.data);
+        const std::vector<std::vector<int16_t>> passes = DecodeStereoPasses(copy.data);
         CHECK(AudibleLengthAndEqualPasses(copy, passes));
         if (passes.empty()) continue;
         const int difference = mp3_files::LargestDifference(passes[0], reference);

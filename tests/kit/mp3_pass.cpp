@@ -1,4 +1,4 @@
-// Whole passes through the Windows MP3 decoder, timed call by call.
+// Whole passes through the build's MP3 decoder, timed call by call.
 #include "mp3_pass.h"
 
 #include <algorithm>
@@ -8,9 +8,19 @@
 
 #include "mp3_decoder.h"
 
+using kit::Mp3Close;
 using kit::Mp3Decoder;
 using kit::Mp3Ended;
+using kit::Mp3Open;
 using kit::Mp3Read;
+using kit::Mp3Rewind;
+
+namespace {
+
+constexpr int kStereo = 2;
+constexpr size_t kMaxCallsPerPass = 100000;
+
+}  // namespace
 
 std::vector<uint8_t> ReadFileBytes(const char* name) {
     std::ifstream file(name, std::ios::binary);
@@ -36,4 +46,22 @@ Mp3Pass ReadMp3Pass(Mp3Decoder* decoder, int channels, size_t chunkFrames, size_
     }
     pass.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     return pass;
+}
+
+std::vector<std::vector<int16_t>> DecodeStereoPasses(const std::vector<uint8_t>& mp3) {
+    int rate = 0, channels = 0;
+    Mp3Decoder* decoder = Mp3Open(mp3.data(), mp3.size(), &rate, &channels);
+    if (decoder == nullptr || channels != kStereo) {
+        Mp3Close(decoder);
+        return {};
+    }
+    std::vector<std::vector<int16_t>> passes;
+    for (size_t chunk : kChunkFramesByPass) {
+        const Mp3Pass pass = ReadMp3Pass(decoder, channels, chunk, kMaxCallsPerPass);
+        if (!pass.ended) break;
+        passes.push_back(pass.samples);
+        if (!Mp3Rewind(decoder)) break;
+    }
+    Mp3Close(decoder);
+    return passes;
 }

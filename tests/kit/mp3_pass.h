@@ -1,5 +1,5 @@
-// Whole passes through the Windows MP3 decoder, timed call by call, for the
-// decoder's tests under Wine.
+// Whole passes through the build's MP3 decoder (libmpg123 on Linux, the
+// system codec on Windows), timed call by call, for the decoder tests of both.
 #pragma once
 
 #include <cstddef>
@@ -25,3 +25,13 @@ struct Mp3Pass {
 // Mp3Ended holds, or `maxCalls` calls have been made (a decoder that never
 // ends fails its test instead of hanging it).
 Mp3Pass ReadMp3Pass(kit::Mp3Decoder* decoder, int channels, size_t chunkFrames, size_t maxCalls);
+
+// What each pass of DecodeStereoPasses reads at a time: the worker's 4096
+// frames, and an odd size that splits frames otherwise.
+constexpr size_t kChunkFramesByPass[] = {4096, 333, 4096};
+constexpr size_t kPasses = sizeof kChunkFramesByPass / sizeof kChunkFramesByPass[0];
+
+// Every pass of `mp3`, one for each size of kChunkFramesByPass, rewound in
+// between: empty when it does not open as stereo, and fewer than
+// kPasses when a pass does not end or the rewind fails.
+std::vector<std::vector<int16_t>> DecodeStereoPasses(const std::vector<uint8_t>& mp3);
