@@ -2,6 +2,8 @@
 // standard mapping read in XInput's layout, by the buttons' position, as the
 // SDL host reads the pads its database knows. The page's side is
 // web_gamepad.js.
+#include "web_gamepad.h"
+
 #include <xinput.h>
 
 #include <algorithm>
@@ -27,7 +29,9 @@ struct StandardPad {
 extern "C" {
 // Whether the page offers the Gamepad API. Called once, by HostStartGamepads.
 bool web_gamepad_start();
-// The pad in `slot` as the page last took it: false when none is there.
+// Takes every pad's state from the page.
+void web_gamepad_take();
+// The pad in `slot` as last taken: false when none is there.
 bool web_gamepad_read(int slot, StandardPad* pad);
 }
 
@@ -68,7 +72,12 @@ uint8_t Trigger(float value) {
 
 }  // namespace
 
-bool HostStartGamepads() { return web_gamepad_start(); }
+bool HostStartGamepads() {
+    static const bool started = web_gamepad_start();
+    return started;
+}
+
+void PumpWebGamepads() { web_gamepad_take(); }
 
 bool HostReadGamepad(int slot, HostGamepad* pad) {
     StandardPad standard{};

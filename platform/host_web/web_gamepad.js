@@ -3,31 +3,27 @@
 // Linked into the module with --js-library; runs on the page's one thread.
 mergeInto(LibraryManager.library, {
   $WebGamepads: {
-    // The pads are taken from the page at most this often: a press is seen
-    // within the frame it happens in, and navigator.getGamepads() makes a
-    // new list at every call.
-    pollMs: 4,
+    available: false,
     pads: [],
-    takenAt: -Infinity,
-
-    take: function() {
-      var now = performance.now();
-      if (now - WebGamepads.takenAt < WebGamepads.pollMs) return;
-      WebGamepads.takenAt = now;
-      WebGamepads.pads = Array.prototype.slice.call(navigator.getGamepads());
-    },
   },
 
-  web_gamepad_start__deps: ['$WebGamepads'],
+  // The pads plugged in already count from the start, as on the desktop.
+  web_gamepad_start__deps: ['$WebGamepads', 'web_gamepad_take'],
   web_gamepad_start: function() {
-    return typeof navigator.getGamepads === 'function';
+    WebGamepads.available = typeof navigator.getGamepads === 'function';
+    _web_gamepad_take();
+    return WebGamepads.available;
+  },
+
+  web_gamepad_take__deps: ['$WebGamepads'],
+  web_gamepad_take: function() {
+    if (WebGamepads.available) WebGamepads.pads = navigator.getGamepads() || [];
   },
 
   // Writes the StandardPad of web_gamepad.cpp: pressed buttons, two
   // triggers, four axes.
   web_gamepad_read__deps: ['$WebGamepads'],
   web_gamepad_read: function(slot, pad) {
-    WebGamepads.take();
     var gamepad = WebGamepads.pads[slot];
     if (!gamepad || !gamepad.connected || gamepad.mapping !== 'standard') return false;
     var pressed = 0;

@@ -27,6 +27,7 @@
 
 #include "platform/host.h"
 #include "platform/present_observer.h"
+#include "web_gamepad.h"
 #include "web_host_page.h"
 
 namespace {
@@ -92,6 +93,7 @@ void HostPresent(const uint32_t* pixels, int width, int height, int pitch, const
 }
 
 bool HostPollEvent(HostEvent* event) {
+    PumpWebGamepads();
     const int next = web_host_next_key_event();
     if (next == 0) return false;
     *event = HostEvent{(next & kKeyPressed) != 0 ? HostEventKind::KeyDown : HostEventKind::KeyUp, next & kKeyMask};
