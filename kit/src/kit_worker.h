@@ -18,4 +18,10 @@ void StartWorker();
 // Called by the worker's thread, or by a test.
 void RunWorkerPass();
 
+// Whether the worker and the device run beside the kit's callers, so that a
+// call may wait for them (play type 0): false on the web, where the page's
+// one thread runs them between the game's calls. Called by the kit's entry
+// points.
+bool CallersMayWait();
+
 }  // namespace kit

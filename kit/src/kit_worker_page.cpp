@@ -22,3 +22,5 @@ void kit::StartWorker() {
     started = true;
     web_kit_start_worker(RunPass, kWorkerPeriodMs);
 }
+
+bool kit::CallersMayWait() { return false; }

@@ -18,3 +18,5 @@ void kit::StartWorker() {
         }).detach();
     });
 }
+
+bool kit::CallersMayWait() { return true; }

@@ -4,4 +4,7 @@
 
 void kit::StartWorker() {}
 
+// The test pulls and runs passes on threads of its own.
+bool kit::CallersMayWait() { return true; }
+
 void kit_test::RunWorkerPass() { kit::RunWorkerPass(); }
