@@ -1,10 +1,13 @@
-// Sound output in a web page through Web Audio. The kit mixes on the page's
-// one thread, into a ScriptProcessorNode's buffer, which the audio graph
-// plays one buffer later (the page's side is output_web.js). Not an
-// AudioWorklet: a worklet runs in the audio graph's own realm, which reaches
-// the module's memory only as shared memory, and Debian's emscripten (3.1.6)
-// has no worklet support, whose threads in turn need a page that its server
-// isolates (COOP/COEP headers): no plain static server sends those.
+// Sound output in a web page through Web Audio (the page's side is
+// output_web.js). The mixer runs on the page's one thread, pulled in blocks
+// that an AudioWorklet plays: the worklet runs on the audio graph's thread,
+// in a realm that cannot reach the module's memory (Debian's emscripten,
+// 3.1.6, has no worklets of its own, and shared memory would need a server
+// that isolates the page with COOP/COEP headers, which plain static servers
+// do not send), so the blocks travel as messages, handed back as played.
+// Where a page has no worklets (no secure context: plain HTTP from another
+// machine) a ScriptProcessorNode pulls the mixer instead; Chromium drops a
+// render quantum of it now and then, when its callback is still running.
 //
 // The context starts suspended, as browsers start sound only after a key
 // press or a click on the page: the page's side resumes it on the first one.
@@ -14,9 +17,8 @@
 
 namespace {
 
-// 512 frames at 48 kHz is under 11 ms: a sound started by KitPlaySound is
-// mixed at the next callback and leaves the graph one buffer later, well
-// inside 25 ms.
+// The most frames the page pulls at a time (output_web.js: 256 for the
+// worklet's blocks, 512 for a ScriptProcessorNode's buffer).
 constexpr int kCallbackFrames = 512;
 constexpr int kChannels = 2;
 
@@ -30,9 +32,9 @@ struct kit::OutputState {
 
 extern "C" {
 // Makes the context and the node, pulling through `pull` into `samples`
-// (kCallbackFrames frames of `channels`); returns the context's rate, or 0
-// when the page has no Web Audio.
-int web_audio_open(int frames, int channels, kit::OutputPull pull, int16_t* samples);
+// (room for `capacityFrames` frames of `channels`); returns the context's
+// rate, or 0 when the page has no Web Audio.
+int web_audio_open(int capacityFrames, int channels, kit::OutputPull pull, int16_t* samples);
 }
 
 kit::OutputState* kit::OutputOpen(const OutputFormat&, OutputFormat* granted, OutputPull pull) {

@@ -1,15 +1,56 @@
 // The web sound output's side in the page (see output_web.cpp): an
-// AudioContext and a ScriptProcessorNode whose callback pulls the kit's
-// mixer and converts its 16-bit frames into the node's channels. Linked into
-// the module with --js-library; runs on the page's one thread.
+// AudioContext, and the kit's mixer pulled on the page's thread into blocks
+// that an AudioWorklet plays; where the page has no worklets (a page served
+// over plain HTTP from another machine is no secure context), a
+// ScriptProcessorNode whose callback pulls the mixer. Linked into the module
+// with --js-library; runs on the page's one thread.
 mergeInto(LibraryManager.library, {
   $WebAudio: {
-    context: null,
-    node: null,
+    // Blocks of this many frames go to the worklet, this many at a time: the
+    // worklet hands each back as it has played it, and the page mixes it
+    // again at once. A sound started now is mixed into the next block handed
+    // back and heard after the blocks ahead of it: 3 x 256 frames, under
+    // 18 ms at 44.1 kHz; the page may be late with a block by two blocks'
+    // time before the worklet runs dry.
+    blockFrames: 256,
+    blocksInFlight: 3,
+    // The ScriptProcessorNode's buffer: it plays one buffer after the
+    // callback that filled it.
+    processorFrames: 512,
+
+    // The worklet: plays the blocks in order, hands each back when played,
+    // and plays silence when none is there (the page fell behind).
+    workletSource: [
+      'class KitOutput extends AudioWorkletProcessor {',
+      '  constructor(options) {',
+      '    super();',
+      '    this.channels = options.processorOptions.channels;',
+      '    this.blocks = [];',
+      '    this.at = 0;',
+      '    this.port.onmessage = (event) => this.blocks.push(event.data);',
+      '  }',
+      '  process(inputs, outputs) {',
+      '    const output = outputs[0];',
+      '    const channels = this.channels;',
+      '    for (let i = 0; i < output[0].length; ++i) {',
+      '      const block = this.blocks[0];',
+      '      for (let c = 0; c < output.length; ++c) output[c][i] = block ? block[this.at + Math.min(c, channels - 1)] : 0;',
+      '      if (!block) continue;',
+      '      this.at += channels;',
+      '      if (this.at < block.length) continue;',
+      '      this.at = 0;',
+      '      this.blocks.shift();',
+      '      this.port.postMessage(block, [block.buffer]);',
+      '    }',
+      '    return true;',
+      '  }',
+      '}',
+      'registerProcessor("kit-output", KitOutput);',
+    ].join('\n'),
   },
 
   web_audio_open__deps: ['$WebAudio'],
-  web_audio_open: function(frames, channels, pull, samples) {
+  web_audio_open: function(capacityFrames, channels, pull, samples) {
     var Context = window.AudioContext || window.webkitAudioContext;
     if (!Context) return 0;
     var context;
@@ -18,30 +59,71 @@ mergeInto(LibraryManager.library, {
     } catch (error) {
       return 0;
     }
-    if (typeof context.createScriptProcessor !== 'function') {
-      context.close();
-      return 0;
-    }
-    var node = context.createScriptProcessor(frames, 0, channels);
     var mix = getWasmTableEntry(pull);
-    node.onaudioprocess = function(event) {
-      var output = event.outputBuffer;
-      mix(samples, output.length);
-      var first = samples >> 1;
-      for (var channel = 0; channel < channels; ++channel) {
-        var data = output.getChannelData(channel);
-        for (var i = 0, at = first + channel; i < data.length; ++i, at += channels) data[i] = HEAP16[at] / 32768;
+    var first = samples >> 1;
+    // Mixes frames * channels interleaved samples into `target`, or each
+    // channel into its own of `targets`.
+    function fill(target, frames) {
+      mix(samples, frames);
+      for (var i = 0; i < frames * channels; ++i) target[i] = HEAP16[first + i] / 32768;
+    }
+    function fillChannels(targets, frames) {
+      mix(samples, frames);
+      for (var channel = 0; channel < targets.length; ++channel) {
+        var data = targets[channel];
+        for (var i = 0, at = first + channel; i < frames; ++i, at += channels) data[i] = HEAP16[at] / 32768;
       }
-    };
-    node.connect(context.destination);
-    WebAudio.context = context;
-    WebAudio.node = node;
+    }
+
+    var node = null;
+    function playThroughProcessor() {
+      if (typeof context.createScriptProcessor !== 'function') return;
+      var frames = Math.min(WebAudio.processorFrames, capacityFrames);
+      node = context.createScriptProcessor(frames, 0, channels);
+      node.onaudioprocess = function(event) {
+        var output = event.outputBuffer;
+        var targets = [];
+        for (var channel = 0; channel < output.numberOfChannels; ++channel) targets.push(output.getChannelData(channel));
+        fillChannels(targets, output.length);
+      };
+      node.connect(context.destination);
+    }
+    function playThroughWorklet() {
+      var url = URL.createObjectURL(new Blob([WebAudio.workletSource], {type: 'text/javascript'}));
+      context.audioWorklet.addModule(url).then(function() {
+        URL.revokeObjectURL(url);
+        if (context.state === 'closed') return;
+        node = new AudioWorkletNode(context, 'kit-output', {numberOfInputs: 0, numberOfOutputs: 1,
+                                                            outputChannelCount: [channels],
+                                                            processorOptions: {channels: channels}});
+        var frames = Math.min(WebAudio.blockFrames, capacityFrames);
+        // The blocks go back and forth, never made again.
+        node.port.onmessage = function(event) {
+          fill(event.data, frames);
+          node.port.postMessage(event.data, [event.data.buffer]);
+        };
+        for (var i = 0; i < WebAudio.blocksInFlight; ++i) {
+          var block = new Float32Array(frames * channels);
+          fill(block, frames);
+          node.port.postMessage(block, [block.buffer]);
+        }
+        node.connect(context.destination);
+      }, playThroughProcessor);
+    }
+    if (context.audioWorklet && typeof AudioWorkletNode === 'function') {
+      playThroughWorklet();
+    } else {
+      playThroughProcessor();
+      if (!node) {
+        context.close();
+        return 0;
+      }
+    }
 
     // Browsers hold a page's sound until the player presses a key or clicks.
     var gestures = ['keydown', 'pointerdown', 'touchend'];
     var resume = function() {
-      if (context.state !== 'suspended') return;
-      context.resume();
+      if (context.state === 'suspended') context.resume();
     };
     gestures.forEach(function(type) {
       window.addEventListener(type, resume, true);
@@ -52,8 +134,11 @@ mergeInto(LibraryManager.library, {
       gestures.forEach(function(type) {
         window.removeEventListener(type, resume, true);
       });
-      node.onaudioprocess = null;
-      node.disconnect();
+      if (node) {
+        if (node.port) node.port.onmessage = null;
+        node.onaudioprocess = null;
+        node.disconnect();
+      }
       context.close();
     });
     return context.sampleRate;

@@ -162,6 +162,13 @@ export async function canvasPixels(page) {
   return Buffer.from(base64, 'base64');
 }
 
+// The page without AudioWorklets, as where it is no secure context.
+export function hideWorklets(page) {
+  return page.addInitScript(() => {
+    Object.defineProperty(BaseAudioContext.prototype, 'audioWorklet', {get: () => undefined});
+  });
+}
+
 export function statusLine(page) {
   return page.evaluate(() => {
     const status = document.getElementById('status');
@@ -177,13 +184,15 @@ export function tapSound(page) {
   return page.addInitScript((tapModule) => {
     const tap = window.spriteDemoSound = {contexts: [], ready: null, node: null};
     const Original = window.AudioContext;
+    // The tap's own worklet, even where a test hides worklets from the page.
+    const workletOf = Object.getOwnPropertyDescriptor(BaseAudioContext.prototype, 'audioWorklet').get;
     const connect = AudioNode.prototype.connect;
     window.AudioContext = class extends Original {
       constructor(...args) {
         super(...args);
         tap.contexts.push(this);
         const url = URL.createObjectURL(new Blob([tapModule], {type: 'text/javascript'}));
-        tap.ready = this.audioWorklet.addModule(url).then(() => {
+        tap.ready = workletOf.call(this).addModule(url).then(() => {
           tap.node = new AudioWorkletNode(this, 'sound-tap', {numberOfInputs: 1, numberOfOutputs: 1,
                                                                outputChannelCount: [2]});
           tap.node.port.onmessage = (event) => tap.onMessage && tap.onMessage(event.data);
