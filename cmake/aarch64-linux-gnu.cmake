@@ -19,7 +19,7 @@ set(PKG_CONFIG_EXECUTABLE ${CROSS_TRIPLE}-pkg-config CACHE FILEPATH "pkg-config 
 # one of the libc6:arm64 it runs on; with -L /usr/aarch64-linux-gnu it would
 # be the cross compiler's copy, of another build than that libc, and a child
 # process would spin for ever after fork().
-find_program(QEMU_AARCH64_PROGRAM NAMES qemu-aarch64-static qemu-aarch64)
+find_program(QEMU_AARCH64_PROGRAM NAMES qemu-aarch64-static)
 if(QEMU_AARCH64_PROGRAM)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/run-under-qemu.sh ${QEMU_AARCH64_PROGRAM})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/run-under-qemu.sh)
 endif()
