@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, what the project needs.
-#   scripts/install-deps.sh          everything: build, tests, Windows cross-build, Wine, web
+#   scripts/install-deps.sh          everything: build, tests, Windows cross-build, Wine,
+#                                    arm64 cross-build and qemu, web build and chromium
 #   scripts/install-deps.sh --game   only what building and playing on Linux needs
 #   scripts/install-deps.sh --web    only what building the web page needs
 set -euo pipefail
@@ -25,6 +26,14 @@ wine_packages=(wine wine32:i386 libwine:i386 libgl1-mesa-dri:i386)
 # and its tests in Debian's chromium, driven by playwright-core from npm.
 web_packages=(build-essential cmake ninja-build emscripten libmpg123-dev)
 web_test_packages=(chromium lame sox)
+# The arm64 cross-build: Debian's cross compiler, the arm64 builds of the
+# libraries the game and its tests link (multiarch, beside the amd64 ones),
+# and qemu to run what it builds.
+arm64_packages=(
+  crossbuild-essential-arm64 qemu-user-static
+  libsdl2-dev:arm64 libmpg123-dev:arm64 libasound2-dev:arm64 libx11-dev:arm64 libxext-dev:arm64
+  libwayland-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64 libbenchmark-dev:arm64
+)
 
 sudo_if_needed() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -93,13 +102,17 @@ if [ "${1:-}" = "--web" ]; then
   exit 0
 fi
 
-# Wine runs the 32-bit Windows executable, so it needs Debian's i386 packages.
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  sudo_if_needed dpkg --add-architecture i386
-fi
+# Wine runs the 32-bit Windows executable, so it needs Debian's i386 packages;
+# the arm64 cross-build links Debian's arm64 ones.
+for architecture in i386 arm64; do
+  if ! dpkg --print-foreign-architectures | grep -qx "$architecture"; then
+    sudo_if_needed dpkg --add-architecture "$architecture"
+  fi
+done
 apt_get update -qq
 apt_get install -y -qq --no-install-recommends "${game_packages[@]}" "${test_packages[@]}" "${web_packages[@]}" \
   "${web_test_packages[@]}"
 apt_get install -y -qq "${wine_packages[@]}"
+apt_get install -y -qq --no-install-recommends "${arm64_packages[@]}"
 fetch_mpg123_source
 install_web_test_modules
