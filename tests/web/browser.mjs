@@ -6,7 +6,6 @@
 import {createRequire} from 'node:module';
 import fs from 'node:fs';
 import http from 'node:http';
-import os from 'node:os';
 import path from 'node:path';
 
 const require = createRequire(import.meta.url);
@@ -69,23 +68,16 @@ export function chromiumPath() {
   throw new Error('no chromium on PATH: install Debian\'s chromium (scripts/install-deps.sh)');
 }
 
-// A headless chromium with its own profile. Its connections to the outside
-// are turned off: this machine has no network beyond the loopback.
-export async function launch(extraArgs = []) {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'sprite-demo-chromium-'));
-  const browser = await chromium.launchPersistentContext(profile, {
+// A headless chromium (playwright gives it a profile of its own, removed at
+// the end). Its connections to the outside are turned off: this machine has
+// no network beyond the loopback. Each page opened is a context of its own.
+export function launch(extraArgs = []) {
+  return chromium.launch({
     executablePath: chromiumPath(),
     headless: true,
-    viewport: {width: 1280, height: 960},
     args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync',
            '--no-first-run', ...extraArgs],
   });
-  const close = browser.close.bind(browser);
-  browser.close = async () => {
-    await close();
-    fs.rmSync(profile, {recursive: true, force: true});
-  };
-  return browser;
 }
 
 // What the test page's presents tell (tests/web/present_announced.js):
