@@ -4,6 +4,7 @@
 // what a test reads back from the page: presents, the canvas, the sound the
 // page's audio graph produced.
 import {createRequire} from 'node:module';
+import {after, before} from 'node:test';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
@@ -78,6 +79,23 @@ export function launch(extraArgs = []) {
     args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync',
            '--no-first-run', ...extraArgs],
   });
+}
+
+// One browser and one server of `root` (with `files` over it) for a file of
+// tests, made before its first test and ended after its last: the returned
+// object's `browser` and `url` hold them meanwhile.
+export function sharedBrowserAndServer(root, files = {}) {
+  const shared = {browser: null, url: null, server: null};
+  before(async () => {
+    shared.server = await serve(root, files);
+    shared.url = shared.server.url;
+    shared.browser = await launch();
+  });
+  after(async () => {
+    await shared.browser.close();
+    await shared.server.close();
+  });
+  return shared;
 }
 
 // What the test page's presents tell (tests/web/present_announced.js):

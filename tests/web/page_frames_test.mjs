@@ -7,9 +7,9 @@ import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import {after, before, test} from 'node:test';
+import {test} from 'node:test';
 
-import {REFERENCE_TOOL, TEST_PAGE, launch, serve, waitForPresents, watchPresents} from './browser.mjs';
+import {REFERENCE_TOOL, TEST_PAGE, sharedBrowserAndServer, waitForPresents, watchPresents} from './browser.mjs';
 
 // The first rendered frame is the second present: the window's first paint
 // (UpdateWindow, at start-up) comes before the loop's first frame.
@@ -54,7 +54,7 @@ function reference(script, presents, framePresent) {
 
 // The page's presents under `script`, hashed, and the canvas at `keep`.
 async function pagePresents(script, presents, {pad = false, keep = 0} = {}) {
-  const page = await browser.newPage();
+  const page = await shared.browser.newPage();
   try {
     await watchPresents(page, {hashFrames: true, script, pad});
     if (keep) {
@@ -68,7 +68,7 @@ async function pagePresents(script, presents, {pad = false, keep = 0} = {}) {
         };
       }, keep);
     }
-    await page.goto(server.url);
+    await page.goto(shared.url);
     await waitForPresents(page, presents);
     const hashes = await page.evaluate((presents) => window.spriteDemoWatch.hashes.slice(0, presents), presents);
     const kept = keep ? Buffer.from(await page.evaluate(() => window.spriteDemoKept)) : null;
@@ -83,16 +83,7 @@ function firstDifference(ours, theirs) {
   return at < 0 ? 'none' : `present ${at + 1} of ${ours.length}`;
 }
 
-let browser;
-let server;
-before(async () => {
-  server = await serve(TEST_PAGE, {'bgm.mp3': null});
-  browser = await launch();
-});
-after(async () => {
-  await browser.close();
-  await server.close();
-});
+const shared = sharedBrowserAndServer(TEST_PAGE, {'bgm.mp3': null});
 
 test('the first frame on the canvas is the Linux build\'s, pixel for pixel', async () => {
   const linux = reference('', FIRST_FRAME_PRESENT, FIRST_FRAME_PRESENT);

@@ -4,20 +4,11 @@
 // viewport changes; the cursor hidden over it, the keys the game's without
 // a click.
 import assert from 'node:assert/strict';
-import {after, before, test} from 'node:test';
+import {test} from 'node:test';
 
-import {TEST_PAGE, launch, serve, waitForPresents, watchPresents} from './browser.mjs';
+import {TEST_PAGE, sharedBrowserAndServer, waitForPresents, watchPresents} from './browser.mjs';
 
-let browser;
-let server;
-before(async () => {
-  server = await serve(TEST_PAGE, {'bgm.mp3': null});
-  browser = await launch();
-});
-after(async () => {
-  await browser.close();
-  await server.close();
-});
+const shared = sharedBrowserAndServer(TEST_PAGE, {'bgm.mp3': null});
 
 // The canvas's place on the screen, in device pixels.
 function placement(page) {
@@ -51,10 +42,10 @@ const SCREENS = [
 
 for (const {width, height, ratio, scale} of SCREENS) {
   test(`a ${width} x ${height} viewport at pixel ratio ${ratio} shows the frame at ${scale}x, centred, sharp`, async () => {
-    const page = await browser.newPage({viewport: {width, height}, deviceScaleFactor: ratio});
+    const page = await shared.browser.newPage({viewport: {width, height}, deviceScaleFactor: ratio});
     try {
       await watchPresents(page);
-      await page.goto(server.url);
+      await page.goto(shared.url);
       await waitForPresents(page, 2);
       const shown = await placement(page);
       const want = expected(width, height, ratio);
@@ -71,10 +62,10 @@ for (const {width, height, ratio, scale} of SCREENS) {
 }
 
 test('a viewport that changes size places the frame again at the new scale', async () => {
-  const page = await browser.newPage({viewport: {width: 700, height: 500}});
+  const page = await shared.browser.newPage({viewport: {width: 700, height: 500}});
   try {
     await watchPresents(page);
-    await page.goto(server.url);
+    await page.goto(shared.url);
     await waitForPresents(page, 2);
     assert.equal((await placement(page)).width, 640);
     await page.setViewportSize({width: 2000, height: 1500});
@@ -87,10 +78,10 @@ test('a viewport that changes size places the frame again at the new scale', asy
 });
 
 test('the arrow keys do not scroll the page, and reach the game without a click', async () => {
-  const page = await browser.newPage({viewport: {width: 640, height: 300}});
+  const page = await shared.browser.newPage({viewport: {width: 640, height: 300}});
   try {
     await watchPresents(page, {hashFrames: true});
-    await page.goto(server.url);
+    await page.goto(shared.url);
     await waitForPresents(page, 10);
     const before = await page.evaluate(() => window.spriteDemoWatch.presents);
     await page.keyboard.down('ArrowRight');
