@@ -36,12 +36,12 @@ function scratchFile(name, bytes) {
 // The test page with `music` (a path, or null for none) as its bgm.mp3,
 // presents watched and the sound tapped; the first key pressed, so that the
 // sound may start.
-async function openPage(music, script = '', {worklets = true} = {}) {
+async function openPage(music, script = '', {worklets = true, pad = false} = {}) {
   const server = await serve(TEST_PAGE, {'bgm.mp3': music});
   const page = await browser.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
-  await watchPresents(page, {script});
+  await watchPresents(page, {script, pad});
   await tapSound(page);
   if (!worklets) await hideWorklets(page);
   await page.goto(server.url);
@@ -133,23 +133,25 @@ test('without AudioWorklets the page plays the music through a ScriptProcessorNo
   }
 });
 
-test('Escape ends the game: the loop stops, the sound stops and its context closes, one line says so', async () => {
-  const {page, close} = await openPage(TONE);
-  try {
-    await page.keyboard.press('Escape');
-    await page.waitForFunction(() => window.spriteDemoSound.contexts[0].state === 'closed');
-    assert.equal(await statusLine(page), 'The game has ended. Reload the page to play again.');
-    // Three animation frames later, no present has come.
-    const presents = await page.evaluate(async () => {
-      const before = window.spriteDemoWatch.presents;
-      for (let i = 0; i < 3; ++i) await new Promise((resolve) => requestAnimationFrame(resolve));
-      return [before, window.spriteDemoWatch.presents];
-    });
-    assert.equal(presents[1], presents[0]);
-  } finally {
-    await close();
-  }
-});
+// Escape, or Back on a pad (button 8 of the standard mapping), after the 60th present.
+for (const [how, pad] of [['Escape', false], ['a pad\'s Back button', true]]) {
+  test(`${how} ends the game: the loop stops, the sound stops and its context closes, one line says so`, async () => {
+    const {page, close} = await openPage(TONE, '60 Escape down\n', {pad});
+    try {
+      await page.waitForFunction(() => window.spriteDemoSound.contexts[0].state === 'closed');
+      assert.equal(await statusLine(page), 'The game has ended. Reload the page to play again.');
+      // Three animation frames later, no present has come.
+      const presents = await page.evaluate(async () => {
+        const before = window.spriteDemoWatch.presents;
+        for (let i = 0; i < 3; ++i) await new Promise((resolve) => requestAnimationFrame(resolve));
+        return [before, window.spriteDemoWatch.presents];
+      });
+      assert.equal(presents[1], presents[0]);
+    } finally {
+      await close();
+    }
+  });
+}
 
 // Bytes that are not music, made the same every run.
 function noise(size) {
