@@ -9,8 +9,8 @@ constexpr int kWorkerPeriodMs = 17;
 
 // Called by KitInit after the device is open, without the lock. A link-time
 // variant: the game's (kit_worker_thread.cpp) starts the worker's thread once
-// for the process; the tests' (kit/testing) starts none, and the test runs
-// each pass itself.
+// for the process; the web page's (kit_worker_page.cpp) the page's timer; the
+// tests' (kit/testing) starts none, and the test runs each pass itself.
 void StartWorker();
 
 // One pass: feeds the music stream in short pieces, taking the lock for each
