@@ -1,5 +1,4 @@
-// MP3 decoding on Linux (and in the web page) through libmpg123, fed frame by
-// frame. The frames are
+// MP3 decoding on Linux through libmpg123, fed frame by frame. The frames are
 // found by the MPEG reader's walk, the same one the Windows decoder takes, so
 // both builds hear the same frames of a damaged file: bytes between frames
 // that are not audio are stepped over here, in bounded steps, and never reach
