@@ -62,7 +62,7 @@ struct ResourceState {
     size_t count = 0;
 };
 
-// win_main_entry.cpp: stands for the executable's module; only its address
+// enter_win_main.cpp: stands for the executable's module; only its address
 // matters, as nothing looks inside a module handle here.
 struct ModuleState {
     char identity = 0;
