@@ -142,9 +142,9 @@ bool TakeScreen(int width, int height) {
 // connection's loss before SDL's video starts; the last ("none") stands
 // until a window attaches.
 void CreateServers() {
-    for (const DisplayServerBootstrap* const* b = kDisplayServers; *b != nullptr && g_host.serverCount < kMaxDisplayServers;
-         ++b) {
-        (*b)->CreateServer(&g_host.servers[g_host.serverCount++]);
+    while (g_host.serverCount < kMaxDisplayServers && kDisplayServers[g_host.serverCount] != nullptr) {
+        kDisplayServers[g_host.serverCount]->CreateServer(&g_host.servers[g_host.serverCount]);
+        ++g_host.serverCount;
     }
     for (int i = 0; i < g_host.serverCount; ++i) g_host.servers[i].CatchConnectionLoss();
     g_host.server = &g_host.servers[g_host.serverCount - 1];

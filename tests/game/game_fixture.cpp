@@ -97,7 +97,7 @@ void TearDownGraphics() {
 }
 
 void GameTest::SetUp() {
-    null_host::Reset();
+    null_host::ResetMachineAndClock();
     fake_kit::Reset();
     fake_gamepad::Reset();
     InstallFixtureResources();
