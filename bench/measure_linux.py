@@ -118,6 +118,19 @@ def screen_label(width, height, window_manager):
     return f"{width}x{height} {'openbox' if window_manager else 'no WM'}"
 
 
+def hold_keys_in_turn(screen, pid, stop):
+    """Holds Right and Left in turn on a screen whose keys already reach the
+    game (a compositor's window under the pointer)."""
+    env = {**os.environ, **screen.env()}
+    leg = 0
+    while not stop.is_set():
+        key = ("Right", "Left")[leg % 2]
+        subprocess.run(["xdotool", "keydown", key], env=env, capture_output=True)
+        stop.wait(WALK_LEG_SECONDS)
+        subprocess.run(["xdotool", "keyup", key], env=env, capture_output=True)
+        leg += 1
+
+
 def walk_back_and_forth(screen, pid, stop):
     """Gives the game's window the focus and holds Right and Left in turn."""
     env = {**os.environ, **screen.env()}
@@ -129,13 +142,7 @@ def walk_back_and_forth(screen, pid, stop):
                                   capture_output=True).returncode == 0:
             break
         time.sleep(0.05)
-    leg = 0
-    while not stop.is_set():
-        key = ("Right", "Left")[leg % 2]
-        subprocess.run(["xdotool", "keydown", key], env=env, capture_output=True)
-        stop.wait(WALK_LEG_SECONDS)
-        subprocess.run(["xdotool", "keyup", key], env=env, capture_output=True)
-        leg += 1
+    hold_keys_in_turn(screen, pid, stop)
 
 
 def sleep_loop_floor(build):
@@ -170,19 +177,6 @@ def beside_the_floor(build, measure):
     finally:
         out, _ = floor.communicate(timeout=PACING_SECONDS + 60)
     return result, 100 * float(dict(line.split() for line in out.splitlines())["cpu_share"])
-
-
-def hold_keys_in_turn(screen, pid, stop):
-    """Holds Right and Left in turn on a screen whose keys already reach the
-    game (a compositor's window under the pointer)."""
-    env = {**os.environ, **screen.env()}
-    leg = 0
-    while not stop.is_set():
-        key = ("Right", "Left")[leg % 2]
-        subprocess.run(["xdotool", "keydown", key], env=env, capture_output=True)
-        stop.wait(WALK_LEG_SECONDS)
-        subprocess.run(["xdotool", "keyup", key], env=env, capture_output=True)
-        leg += 1
 
 
 def sound_cpu_rows(tool, build, row, data, work, server):
