@@ -4,7 +4,9 @@ the music of a bgm.mp3 in the directory it is started from. First the
 installed README is read back: every page and picture it links to is
 installed beside it, each picture the same bytes as the tree's.
 
-usage: installed_game_test.py DESKTOP_ENTRY INSTALLED_GAME"""
+usage: installed_game_test.py [--runner RUNNER] DESKTOP_ENTRY INSTALLED_GAME
+RUNNER runs a game installed for another architecture (run-under-qemu.sh for
+arm64)."""
 
 import configparser
 import glob
@@ -15,6 +17,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import game_e2e  # noqa: E402  (found through the path set just above)
+from screen import on_runner, runner_arguments  # noqa: E402  (on the path game_e2e sets)
 
 MENU_CATEGORY = "Game"
 ICON_THEME_DIR = "/usr/share/icons/hicolor"
@@ -60,14 +63,15 @@ def readme_links_installed():
     print(f"installed README: its {len(local) - len(pictures)} pages and {len(pictures)} pictures beside it")
 
 
-def main(entry_path, installed_game):
+def main(runner, entry_path, installed_game):
     readme_links_installed()
     command = menu_command(entry_path)
     assert command == [installed_game], f"the menu runs {command}, not {installed_game}"
     print(f"desktop entry: listed under {MENU_CATEGORY}, runs {installed_game}")
     for case in CASES:
-        game_e2e.CASES[case](installed_game)
+        game_e2e.CASES[case](on_runner(runner, installed_game))
 
 
 if __name__ == "__main__":
-    main(sys.argv[1], sys.argv[2])
+    runner, (entry, game) = runner_arguments(sys.argv[1:])
+    main(runner, entry, game)
