@@ -34,4 +34,6 @@ void None_CreateServer(DisplayServer* server) {
 
 }  // namespace
 
-extern const DisplayServerBootstrap None_bootstrap{nullptr, None_CreateServer};
+// Listed by the table (display_servers.cpp.in), which declares it so.
+extern const DisplayServerBootstrap None_bootstrap;
+const DisplayServerBootstrap None_bootstrap{nullptr, None_CreateServer};

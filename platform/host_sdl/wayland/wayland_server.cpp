@@ -42,4 +42,6 @@ void Wayland_CreateServer(DisplayServer* server) {
 
 }  // namespace
 
-extern const DisplayServerBootstrap Wayland_bootstrap{"wayland", Wayland_CreateServer};
+// Listed by the table (display_servers.cpp.in), which declares it so.
+extern const DisplayServerBootstrap Wayland_bootstrap;
+const DisplayServerBootstrap Wayland_bootstrap{"wayland", Wayland_CreateServer};

@@ -29,4 +29,6 @@ void X11_CreateServer(DisplayServer* server) {
 
 }  // namespace
 
-extern const DisplayServerBootstrap X11_bootstrap{"x11", X11_CreateServer};
+// Listed by the table (display_servers.cpp.in), which declares it so.
+extern const DisplayServerBootstrap X11_bootstrap;
+const DisplayServerBootstrap X11_bootstrap{"x11", X11_CreateServer};
