@@ -8,3 +8,7 @@ foreach(language C CXX)
   set(CMAKE_${language}_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=${SPRITE_DEMO_NODE_PATH})
   set(CMAKE_${language}_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=${SPRITE_DEMO_NODE_PATH})
 endforeach()
+# A machine is a whole archive (cmake/link_variant.cmake). wasm-ld takes GNU
+# ld's flags for it, but CMake names them only for the systems it knows.
+set(CMAKE_LINK_LIBRARY_USING_WHOLE_ARCHIVE "LINKER:--whole-archive" "<LINK_ITEM>" "LINKER:--no-whole-archive")
+set(CMAKE_LINK_LIBRARY_USING_WHOLE_ARCHIVE_SUPPORTED TRUE)

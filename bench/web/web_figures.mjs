@@ -141,7 +141,7 @@ async function pacing(browser) {
     await waitForPresents(tab, 60 + PACING_SECONDS * 60);
     const times = (await tab.evaluate(() => window.spriteDemoWatch.times)).slice(60);
     await tab.close();
-    // As bench/report_table.py takes the desktop's: lateness against the
+    // As bench/figure_table.py takes the desktop's: lateness against the
     // ideal schedule anchored at the earliest frame.
     const offsets = times.map((time, i) => time - times[0] - i * PERIOD_MS);
     const least = Math.min(...offsets);

@@ -11,10 +11,19 @@ set(web_staging ${PACKAGING_BINARY_DIR}/web)
 file(READ ${SPRITE_DEMO_MPG123_SOURCE}/../mpg123.version MPG123_VERSION)
 string(STRIP "${MPG123_VERSION}" MPG123_VERSION)
 set(EMSCRIPTEN_VERSION ${CMAKE_CXX_COMPILER_VERSION})
-# The link options of the game's module, for relink.sh.
-set(WEB_LINK_OPTIONS "-sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT -sASYNCIFY_IMPORTS=[web_host_sleep_until_frame,web_host_sleep_for] \
--sGLOBAL_BASE=65536 -sEXIT_RUNTIME -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH \
--sEXPORTED_RUNTIME_METHODS=[FS,addRunDependency,removeRunDependency]")
+# The link options of the game's module, for relink.sh: the web host's and
+# the page's (platform/host_web/CMakeLists.txt), as the build gives them,
+# but the JavaScript libraries, which the script names where it has them.
+get_target_property(web_host_options platform_web_host_part INTERFACE_LINK_OPTIONS)
+get_target_property(web_page_options sprite-demo LINK_OPTIONS)
+set(WEB_LINK_OPTIONS "")
+foreach(option IN LISTS web_host_options web_page_options)
+  if(NOT option MATCHES "--js-library")
+    string(REGEX REPLACE "^SHELL:" "" option "${option}")
+    string(APPEND WEB_LINK_OPTIONS " ${option}")
+  endif()
+endforeach()
+string(STRIP "${WEB_LINK_OPTIONS}" WEB_LINK_OPTIONS)
 configure_file(${PACKAGING_SOURCE_DIR}/web/README.txt.in ${web_staging}/README.txt @ONLY)
 configure_file(${PACKAGING_SOURCE_DIR}/web/LICENSES-README.txt.in ${web_staging}/licenses/README.txt @ONLY)
 configure_file(${PACKAGING_SOURCE_DIR}/web/relink.sh.in ${web_staging}/relink/relink.sh @ONLY)
@@ -32,7 +41,7 @@ install(FILES ${web_staging}/relink/relink.sh DESTINATION relink
   PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 install(FILES $<TARGET_FILE:sprite_game> $<TARGET_FILE:audio_kit> $<TARGET_FILE:platform_core>
   $<TARGET_FILE:dib_decoder> DESTINATION relink)
-install(FILES $<TARGET_OBJECTS:platform_entry> $<TARGET_OBJECTS:game_resources> $<TARGET_OBJECTS:platform_host_web>
-  $<TARGET_OBJECTS:sprite-demo> DESTINATION relink/objects)
+install(FILES $<TARGET_OBJECTS:platform_entry> $<TARGET_OBJECTS:game_resources> $<TARGET_OBJECTS:platform_web_host_part>
+  $<TARGET_OBJECTS:platform_present_unobserved> $<TARGET_OBJECTS:sprite-demo> DESTINATION relink/objects)
 install(FILES ${PROJECT_SOURCE_DIR}/platform/host_web/web_host.js ${PROJECT_SOURCE_DIR}/platform/host_web/web_gamepad.js
   ${PROJECT_SOURCE_DIR}/kit/src/output_web.js ${PROJECT_SOURCE_DIR}/kit/src/kit_worker_page.js DESTINATION relink)

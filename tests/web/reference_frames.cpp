@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     const char* frameFile = argc == 5 ? argv[3] : nullptr;
     const int framePresent = argc == 5 ? std::atoi(argv[4]) : 0;
 
-    null_host::Reset();
+    null_host::ResetMachineAndClock();
     null_host::SetScreenSize(kScreenWidth, kScreenHeight);
     null_host::SetPresentHook([&] {
         const int present = null_host::PresentCount();
