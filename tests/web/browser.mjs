@@ -18,7 +18,17 @@ const here = path.dirname(new URL(import.meta.url).pathname);
 export const PAGE = process.env.SPRITE_DEMO_PAGE;
 export const TEST_PAGE = process.env.SPRITE_DEMO_TEST_PAGE;
 export const FIXTURES = process.env.SPRITE_DEMO_FIXTURES;
-export const REFERENCE_TOOL = process.env.SPRITE_DEMO_REFERENCE_FRAMES;
+const REFERENCE_TOOL = process.env.SPRITE_DEMO_REFERENCE_FRAMES;
+
+// The Linux build's web_reference_frames (reference_frames.cpp), which the
+// page's frames are held against: a program of the Linux build, not of this
+// one, so a web build's test run alone says what it lacks.
+export function referenceTool() {
+  if (REFERENCE_TOOL && fs.existsSync(REFERENCE_TOOL)) return REFERENCE_TOOL;
+  throw new Error(`the page's frames are held against the Linux build's web_reference_frames, and there is none ` +
+                  `at ${REFERENCE_TOOL}: build it (cmake --preset linux && cmake --build build --target ` +
+                  `web_reference_frames), or configure the web build with -DSPRITE_DEMO_LINUX_BUILD=<a Linux build>`);
+}
 
 const TYPES = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.mp3': 'audio/mpeg'};
 

@@ -9,7 +9,7 @@ import os from 'node:os';
 import path from 'node:path';
 import {test} from 'node:test';
 
-import {REFERENCE_TOOL, TEST_PAGE, sharedBrowserAndServer, waitForPresents, watchPresents} from './browser.mjs';
+import {TEST_PAGE, referenceTool, sharedBrowserAndServer, waitForPresents, watchPresents} from './browser.mjs';
 
 // The first rendered frame is the second present: the window's first paint
 // (UpdateWindow, at start-up) comes before the loop's first frame.
@@ -42,7 +42,7 @@ function reference(script, presents, framePresent) {
     fs.writeFileSync(scriptFile, script);
     const args = [scriptFile, String(presents)];
     if (framePresent) args.push(frameFile, String(framePresent));
-    const lines = execFileSync(REFERENCE_TOOL, args, {encoding: 'utf8'}).trim().split('\n');
+    const lines = execFileSync(referenceTool(), args, {encoding: 'utf8'}).trim().split('\n');
     return {
       hashes: lines.map((line) => Number(line.split(' ')[1])),
       frame: framePresent ? fs.readFileSync(frameFile) : null,
