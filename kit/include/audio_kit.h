@@ -61,7 +61,9 @@ int KitPlaySound(int sound, int playType, int fromStart);
 // through a buffer of about six seconds and KitPlayLoop repeats it for ever
 // without a gap. Returns 0, or -1 when the file is missing, unreadable, too
 // large or undecodable, or without an audio device; then nothing else
-// happens. Blocks only on reading the file (play type 0: until the end).
+// happens. While the device is away it starts all the same, heard once the
+// device is back. Blocks only on reading the file (play type 0: until the
+// end, or until the device goes away).
 int KitPlayMusic(const char* fileName, int playType);
 
 // Music files larger than this are refused rather than read into memory.
