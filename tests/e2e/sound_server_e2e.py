@@ -11,6 +11,7 @@ CASE: restart, absent-then-back or default-device-changed; SERVER:
 pulseaudio or pipewire. Prints what it checked and exits 0 when it passed."""
 
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -165,6 +166,7 @@ def main(exe, case, server_kind):
             game.escape_ends_quietly()
     finally:
         server.close()
+        shutil.rmtree(work, ignore_errors=True)
     print(f"{server.name}, {said}; the music and a landing heard after it; Escape gave exit code 0, "
           "nothing on standard error")
 
