@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <initializer_list>
 #include <mutex>
 
 #include "output.h"
@@ -51,6 +52,19 @@ std::timed_mutex g_sdlAudioCalls;
 // The ALSA library reports every device it cannot open on standard error;
 // a machine without a sound card is normal here and the kit plays silently.
 void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+// The sound server's client library (under SDL's audio) writes its warnings
+// to stderr: a cookie file a read-only home cannot hold, an XDG_RUNTIME_DIR
+// of another user after su. The game runs silently or plays anyway, and a
+// player can do nothing with them; the system log keeps them. Read by the
+// library as SDL's audio opens it; a log target the user chose is left
+// alone.
+void SendSoundLibraryLogToSyslog() {
+    for (const char* target : {"PULSE_LOG_SYSLOG", "PULSE_LOG_JOURNAL", "PULSE_LOG_FILE"}) {
+        if (std::getenv(target) != nullptr) return;
+    }
+    setenv("PULSE_LOG_SYSLOG", "1", 0);
+}
 
 void SDLCALL DeviceCallback(void* output, Uint8* stream, int bytes) {
     const kit::OutputState& state = *static_cast<const kit::OutputState*>(output);
@@ -88,6 +102,7 @@ kit::OutputState* kit::OutputOpen(const OutputFormat& wanted, OutputFormat* gran
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // SDL loads the same ALSA library when it tries that driver.
     snd_lib_error_set_handler(IgnoreAlsaMessage);
+    SendSoundLibraryLogToSyslog();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
 
     // Made once per process (KitInit opens the device once) and never freed:

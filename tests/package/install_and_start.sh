@@ -126,6 +126,6 @@ sh "$tests/windows/check_dll_imports.sh" "$MINGW_OBJDUMP" "$exe"
 ! grep -qi 'd3dx' "$readme" || fail "README.txt still sends players after a D3DX runtime"
 
 python3 "$tests/support/wine_env.py" prepare "$work/wine-prefix"
-sh "$tests/windows/make_tone_mp3.sh" "$work/tone.mp3" 44100 1 100 1 tagged
+sh "$tests/support/make_tone_mp3.sh" "$work/tone.mp3" 44100 1 100 1 tagged
 python3 "$tests/windows/game_under_wine.py" "$exe" "$work/wine-prefix" play null "$work/tone.mp3"
 echo "release artefacts: all installed and started"
