@@ -68,14 +68,41 @@ def case_terminate_request(exe):
         print("close request: exit code 0")
 
 
+def unanswered_display():
+    """An X display number that no server holds now: above the screen
+    harness's numbers, with neither a socket nor a lock file."""
+    number = 59999
+    while os.path.exists(f"/tmp/.X11-unix/X{number}") or os.path.exists(f"/tmp/.X{number}-lock"):
+        number -= 1
+    return f":{number}"
+
+
 def case_no_display(exe):
-    env = {**sanitizer_env(),
-           "PATH": os.environ.get("PATH", ""), "SDL_AUDIODRIVER": "dummy", "DISPLAY": ":9999"}
-    result = subprocess.run([exe], env=env, capture_output=True, text=True, timeout=30)
-    lines = result.stderr.splitlines()
-    assert result.returncode == 1, f"exit code {result.returncode}"
-    assert len(lines) == 1 and lines[0].startswith("sprite-demo: "), result.stderr
-    print("no display: exit code 1 and one line:", lines[0])
+    """Every way of having no display the player can see ends with exit code
+    1 and one line naming what was missing; a library that would say more
+    (libwayland, without XDG_RUNTIME_DIR, prints its own line) is never
+    asked."""
+    x = unanswered_display()
+    rows = [
+        ("an X display that does not answer", {"DISPLAY": x}, x),
+        ("a Wayland socket named relative, without XDG_RUNTIME_DIR", {"WAYLAND_DISPLAY": "wayland-0"},
+         "XDG_RUNTIME_DIR"),
+        ("the same with SDL's Wayland driver chosen", {"WAYLAND_DISPLAY": "wayland-0", "SDL_VIDEODRIVER": "wayland"},
+         "XDG_RUNTIME_DIR"),
+        ("a Wayland socket by path with no compositor there", {"WAYLAND_DISPLAY": "/nonexistent/wayland-9"},
+         "/nonexistent/wayland-9"),
+        # The first display the player named is the one the line is about.
+        ("both named, neither answering", {"DISPLAY": x, "WAYLAND_DISPLAY": "wayland-0"}, x),
+        ("neither named", {}, "neither DISPLAY nor WAYLAND_DISPLAY"),
+    ]
+    for name, display_env, named in rows:
+        env = {**sanitizer_env(), "PATH": os.environ.get("PATH", ""), "SDL_AUDIODRIVER": "dummy", **display_env}
+        result = subprocess.run([exe], env=env, capture_output=True, text=True, timeout=30)
+        lines = result.stderr.splitlines()
+        assert result.returncode == 1, f"{name}: exit code {result.returncode}: {result.stderr}"
+        assert len(lines) == 1 and lines[0].startswith("sprite-demo: ") and named in lines[0], \
+            f"{name}: {result.stderr!r}"
+        print(f"{name}: exit code 1 and one line:", lines[0])
 
 
 def walked(picture, x, direction):
