@@ -507,12 +507,17 @@ CHECK_CASE(OurBatchDrawsTexelOnPixelAndPutsTheDevicesStatesBack) {
 
 // Across a reset the batch gives up its saved states before it and makes
 // them again after, so the device can be reset and the next frame drawn.
+// Direct3D 9 refuses a reset while a state block lives (Wine resets anyway),
+// so the blocks alive are counted: none at the reset, and none left once the
+// batch is released.
 CHECK_CASE(OurBatchRemakesItsSavedStatesAfterAReset) {
     if (!OwnD3DX()) return;
+    const int blocksBefore = LiveStateBlocks();
     OpenGameWindow();
     REQUIRE(InitGraphics());
     CreateSpriteBatch();
     PumpMessages();
+    CHECK(LiveStateBlocks() == blocksBefore + 1);
     ClearD3DCallLog();
     ReportDeviceNotResetOnce();
     RecordCallsMadeByD3DX(true);
@@ -524,11 +529,16 @@ CHECK_CASE(OurBatchRemakesItsSavedStatesAfterAReset) {
     const std::vector<D3DCallRecord> draws = MadeByD3DX(D3DCall::DrawPrimitiveUP);
     REQUIRE(lost.size() == 1u && reset.size() == 1u && remade.size() == 1u);
     CHECK(SUCCEEDED(reset[0].result));
+    CHECK(reset[0].liveStateBlocks == blocksBefore);
     CHECK(remade[0].state == D3DSBT_ALL && SUCCEEDED(remade[0].result));
     CHECK(remade[0].calledTicks > reset[0].calledTicks);
+    CHECK(LiveStateBlocks() == blocksBefore + 1);
     CHECK(draws.size() == 3u);
     for (const D3DCallRecord& draw : draws) CHECK(SUCCEEDED(draw.result));
     PresentFrame();
+    g_sprite->Release();
+    g_sprite = nullptr;
+    CHECK(LiveStateBlocks() == blocksBefore);
     CloseGame();
 }
 
@@ -563,6 +573,10 @@ CHECK_CASE(WrongCallsGetTheErrorCodesOfD3DX) {
         {"texture without a device", D3DERR_INVALIDCALL, createTexture(nullptr, "BMP_BLACK", &texture)},
         {"texture without an out pointer", D3DERR_INVALIDCALL, createTexture(g_device, "BMP_BLACK", nullptr)},
         {"texture of a resource not there", D3DXERR_INVALIDDATA, createTexture(g_device, "NO_SUCH_BITMAP", &texture)},
+        {"texture of a bitmap resource holding text", D3DXERR_INVALIDDATA,
+         createTexture(g_device, "BMP_TEXT", &texture)},
+        {"texture of a bitmap resource cut inside its pixels", D3DXERR_INVALIDDATA,
+         createTexture(g_device, "BMP_CUT_SHORT", &texture)},
         {"draw before Begin", D3DERR_INVALIDCALL, sprite->Draw(g_texBlack, nullptr, nullptr, &origin, kUnmodulated)},
         {"End before Begin", D3DERR_INVALIDCALL, sprite->End()},
         {"Flush before Begin", D3DERR_INVALIDCALL, sprite->Flush()},
