@@ -24,14 +24,17 @@ constexpr int kStereo = 2;
 constexpr uint32_t kStaleFrameCounts[] = {15, 1000000};
 constexpr size_t kFramesLeftByCut = 30;
 
-// Where each frame of a file of whole frames (an info frame included) starts.
+// Where each frame of a file of whole frames (an info frame included)
+// starts, free format too: the reader measures the first frame, and every
+// later one has its length.
 std::vector<size_t> FrameOffsets(const Bytes& mp3) {
     std::vector<size_t> offsets;
-    mpeg::FrameHeader header;
-    for (size_t at = 0; at + mpeg::kHeaderBytes <= mp3.size() && mpeg::ParseHeader(&mp3[at], &header) &&
-                        header.bytes > 0;
-         at += header.bytes)
-        offsets.push_back(at);
+    mpeg::Frame first;
+    if (!mpeg::FindFrame(mp3.data(), mp3.size(), 0, 1, &first)) return offsets;
+    for (mpeg::Frame frame = first;
+         mpeg::ReadFrameAt(mp3.data(), mp3.size(), frame.offset, first.header, &frame);
+         frame.offset += frame.header.bytes)
+        offsets.push_back(frame.offset);
     return offsets;
 }
 
@@ -72,10 +75,10 @@ Bytes WithTagFrameCount(const Bytes& mp3, uint32_t frames) {
 
 std::vector<DamagedCopy> DamagedCopies(const Bytes& mp3, size_t intactFrames) {
     const std::vector<size_t> frames = FrameOffsets(mp3);
-    mpeg::FrameHeader header{};
+    mpeg::Frame first{};
     mpeg::InfoTag tag;
-    if (frames.size() <= kDamagedFrame * 2 || !mpeg::ParseHeader(mp3.data(), &header) ||
-        !mpeg::ReadInfoTag(mp3.data(), mp3.size(), header, &tag) || !tag.hasEncoderGap ||
+    if (frames.size() <= kDamagedFrame * 2 || !mpeg::FindFrame(mp3.data(), mp3.size(), 0, 1, &first) ||
+        !mpeg::ReadInfoTag(mp3.data(), mp3.size(), first.header, &tag) || !tag.hasEncoderGap ||
         static_cast<size_t>(tag.encoderPadding) < mpeg::kLayer3DecoderDelay)
         return {};
     // What a pass keeps of the padding when it trims none: the decoder's own
@@ -99,8 +102,14 @@ std::vector<DamagedCopy> DamagedCopies(const Bytes& mp3, size_t intactFrames) {
     const Bytes picture = test_bytes::RandomBytes(100 * kKilobyte, 99);
     copies.push_back({"an ID3v2 tag whose size ends inside its picture",
                       Prefixed(test_bytes::Id3v2TagClaiming(picture, 40 * kKilobyte), mp3), intactFrames, 0});
+    // Beyond the first 64 kB after where the tags say the audio starts, the
+    // reader takes only a run of frames of a stated bit rate for audio (a
+    // free-format frame costs up to 4 kB to measure), so free format there
+    // is not found.
+    const bool freeFormat = first.header.bitrateKbps == 0;
     copies.push_back({"an ID3v2 tag claiming more bytes than the file has",
-                      Prefixed(test_bytes::Id3v2TagClaiming(picture, 4096 * kKilobyte), mp3), intactFrames, 0});
+                      Prefixed(test_bytes::Id3v2TagClaiming(picture, 4096 * kKilobyte), mp3),
+                      freeFormat ? 0 : intactFrames, 0});
 
     for (uint32_t count : kStaleFrameCounts)
         copies.push_back({"an info tag claiming " + std::to_string(count) + " frames", WithTagFrameCount(mp3, count),

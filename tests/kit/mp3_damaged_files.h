@@ -15,15 +15,17 @@ constexpr size_t kSamplesPerFrame = 1152;  // MPEG-1 layer III, as every file he
 struct DamagedCopy {
     std::string what;
     std::vector<uint8_t> data;
-    size_t expectedFrames;  // decoded frames a pass gives, by the rules below
+    size_t expectedFrames;  // decoded frames a pass gives, by the rules below; 0: no audio found, silence
     size_t places;          // damaged places: each may cost or gain one MPEG frame
 };
 
 // Copies of a lame file that opens with its info tag, which a decoder plays
 // as `intactFrames`: junk between frames, damaged headers, lying ID3v2 sizes,
 // stale frame counts. A frame lost to damage is lost, no more; junk and a
-// lying ID3v2 size cost nothing; a tag whose frame count no longer matches
-// the frames there are is a hint only: its padding is not trimmed.
+// lying ID3v2 size cost nothing (but for free format behind a tag claiming
+// more than the file holds, which is not found); a tag whose frame count no
+// longer matches the frames there are is a hint only: its padding is not
+// trimmed. Free format too: the copies keep the measured frame length.
 std::vector<DamagedCopy> DamagedCopies(const std::vector<uint8_t>& mp3, size_t intactFrames);
 
 struct Part {

@@ -21,6 +21,10 @@ constexpr int kStepTolerance = 8;     // LSB beyond the reference's own step
 
 void ExpectAudibleLengthAndEqualPasses(const mp3_files::DamagedCopy& copy,
                                        const std::vector<std::vector<int16_t>>& passes) {
+    if (copy.expectedFrames == 0) {
+        EXPECT_TRUE(passes.empty()) << copy.what << ": audio found where none is looked for";
+        return;
+    }
     ASSERT_EQ(passes.size(), kPasses) << copy.what << ": not stereo, or a pass that did not end or rewind";
     const size_t frames = passes[0].size() / kStereo;
     const size_t allowed = copy.places * kSamplesPerFrame;
@@ -29,13 +33,19 @@ void ExpectAudibleLengthAndEqualPasses(const mp3_files::DamagedCopy& copy,
     for (size_t pass = 1; pass < passes.size(); ++pass) EXPECT_EQ(passes[pass], passes[0]) << copy.what;
 }
 
+// A variable-rate file, and a free-format one, whose frame length the reader
+// measures and every repair must keep.
 TEST(Mp3DamagedFiles, PlayWhatTheirDamageLeavesTheSameEveryPass) {
-    const std::vector<uint8_t> mp3 = ReadFixture(KIT_DAMAGE_BASE_MP3);
-    const std::vector<std::vector<int16_t>> intact = DecodeStereoPasses(mp3);
-    ASSERT_FALSE(intact.empty());
-    const std::vector<mp3_files::DamagedCopy> copies = mp3_files::DamagedCopies(mp3, intact[0].size() / kStereo);
-    ASSERT_FALSE(copies.empty());
-    for (const mp3_files::DamagedCopy& copy : copies) ExpectAudibleLengthAndEqualPasses(copy, DecodeStereoPasses(copy.data));
+    for (const char* base : {KIT_DAMAGE_BASE_MP3, KIT_DAMAGE_FREE_FORMAT_MP3}) {
+        SCOPED_TRACE(base);
+        const std::vector<uint8_t> mp3 = ReadFixture(base);
+        const std::vector<std::vector<int16_t>> intact = DecodeStereoPasses(mp3);
+        ASSERT_FALSE(intact.empty());
+        const std::vector<mp3_files::DamagedCopy> copies = mp3_files::DamagedCopies(mp3, intact[0].size() / kStereo);
+        ASSERT_FALSE(copies.empty());
+        for (const mp3_files::DamagedCopy& copy : copies)
+            ExpectAudibleLengthAndEqualPasses(copy, DecodeStereoPasses(copy.data));
+    }
 }
 
 TEST(Mp3DamagedFiles, AFileJoinedFromMonoAndStereoPartsPlaysEveryPartWhole) {

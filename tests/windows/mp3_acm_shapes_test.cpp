@@ -21,6 +21,10 @@ constexpr int kSampleTolerance = 2;  // two decoders' rounding
 constexpr int kStepTolerance = 8;    // LSB beyond the reference's own step
 
 bool AudibleLengthAndEqualPasses(const mp3_files::DamagedCopy& copy, const std::vector<std::vector<int16_t>>& passes) {
+    if (copy.expectedFrames == 0) {
+        std::printf("  %s: %s (expected none)\n", copy.what.c_str(), passes.empty() ? "no audio" : "audio");
+        return passes.empty();
+    }
     if (passes.size() != kPasses) return false;
     const size_t frames = passes[0].size() / kStereo;
     const size_t allowed = copy.places * kSamplesPerFrame;
@@ -32,13 +36,19 @@ bool AudibleLengthAndEqualPasses(const mp3_files::DamagedCopy& copy, const std::
 
 }  // namespace
 
+// A variable-rate file, and a free-format one, whose frame length the reader
+// measures and every repair must keep.
 CHECK_CASE(BrokenCopiesPlayWhatTheirDamageLeavesEveryPassAlike) {
-    const std::vector<uint8_t> mp3 = ReadFileBytes("vbr2_44100_2.mp3");
-    const std::vector<std::vector<int16_t>> intact = DecodeStereoPasses(mp3);
-    REQUIRE(!intact.empty());
-    const std::vector<mp3_files::DamagedCopy> copies = mp3_files::DamagedCopies(mp3, intact[0].size() / kStereo);
-    REQUIRE(!copies.empty());
-    for (const mp3_files::DamagedCopy& copy : copies) CHECK(AudibleLengthAndEqualPasses(copy, DecodeStereoPasses(copy.data)));
+    for (const char* base : {"vbr2_44100_2.mp3", "free160_44100_2.mp3"}) {
+        std::printf(" %s\n", base);
+        const std::vector<uint8_t> mp3 = ReadFileBytes(base);
+        const std::vector<std::vector<int16_t>> intact = DecodeStereoPasses(mp3);
+        REQUIRE(!intact.empty());
+        const std::vector<mp3_files::DamagedCopy> copies = mp3_files::DamagedCopies(mp3, intact[0].size() / kStereo);
+        REQUIRE(!copies.empty());
+        for (const mp3_files::DamagedCopy& copy : copies)
+            CHECK(AudibleLengthAndEqualPasses(copy, DecodeStereoPasses(copy.data)));
+    }
 }
 
 CHECK_CASE(JoinedMonoAndStereoPartsPlayWholeEveryPassAlike) {
