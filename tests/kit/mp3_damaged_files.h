@@ -33,18 +33,43 @@ struct Part {
     int channels;
 };
 
-// "FRAMES mono|stereo" a line each, as the build writes it.
+// The files whose frames change shape, shared by both builds' tests: each
+// made by the build as NAME.mp3 beside its reference decode NAME.pcm (every
+// frame, interleaved stereo) and NAME.parts ("FRAMES mono|stereo" a line per
+// part). Parts encoded apart are decoded alone for the reference, so a
+// decoder must meet it everywhere; in a stream that switches with the bit
+// reservoir carried across, the reference is a decoder that met every
+// frame, and the one frame at each switch may differ (its predecessors'
+// filter history is of the other shape).
+struct ShapedFile {
+    const char* name;
+    const char* what;
+    size_t framesAtEachJoin;  // that may differ from the reference
+};
+constexpr ShapedFile kShapedFiles[] = {
+    {"joined", "joined from mono, stereo and mono parts", 0},
+    {"joined_stereo_mono_stereo", "joined from stereo, mono and stereo parts", 0},
+    {"switching", "switching between mono and stereo, the reservoir carried across", 1},
+};
+
 std::vector<Part> ReadParts(const char* fileName);
 
 size_t TotalFrames(const std::vector<Part>& parts);
 
-// The untagged file joined from `parts`, intact and with one damaged place:
-// a header claiming the other channel count, junk where the shape changes.
-// Each plays every frame, as the intact file does.
+// The file, intact and with one damaged place: a header claiming the other
+// channel count in each of the first two parts, junk where the shape first
+// changes. Each plays every frame, as the intact file does.
 std::vector<DamagedCopy> JoinedCopies(const std::vector<uint8_t>& joined, const std::vector<Part>& parts);
 
-// Of two interleaved stereo passes: the largest difference over their common length.
-int LargestDifference(const std::vector<int16_t>& a, const std::vector<int16_t>& b);
+// Of two interleaved stereo passes: the MPEG frames (kSamplesPerFrame each)
+// in which a sample differs by more than `tolerance`, over their common length.
+std::vector<size_t> FramesDifferingBeyond(const std::vector<int16_t>& decoded, const std::vector<int16_t>& reference,
+                                          int tolerance);
+
+// Of those frames, the ones not among the first `framesAtEachJoin` of a part
+// after the first.
+std::vector<size_t> OutsideJoins(const std::vector<size_t>& frames, const std::vector<Part>& parts,
+                                 size_t framesAtEachJoin);
 
 // The largest step between neighbouring samples of a channel within a frame's
 // length of any place where two parts meet, beyond the reference's own there.

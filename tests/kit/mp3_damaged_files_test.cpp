@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "kit_fixture.h"
 #include "mp3_damaged_files.h"
@@ -48,22 +49,32 @@ TEST(Mp3DamagedFiles, PlayWhatTheirDamageLeavesTheSameEveryPass) {
     }
 }
 
-TEST(Mp3DamagedFiles, AFileJoinedFromMonoAndStereoPartsPlaysEveryPartWhole) {
-    const std::vector<uint8_t> joined = ReadFixture(KIT_JOINED_MP3);
-    const std::vector<uint8_t> pcm = ReadFixture(KIT_JOINED_PCM);
-    std::vector<int16_t> reference(pcm.size() / sizeof(int16_t));
-    std::memcpy(reference.data(), pcm.data(), reference.size() * sizeof(int16_t));
-    const std::vector<mp3_files::Part> parts = mp3_files::ReadParts(KIT_JOINED_PARTS);
-    ASSERT_EQ(mp3_files::TotalFrames(parts) * kStereo, reference.size());
-    const std::vector<mp3_files::DamagedCopy> copies = mp3_files::JoinedCopies(joined, parts);
-    ASSERT_FALSE(copies.empty());
-    for (const mp3_files::DamagedCopy& copy : copies) {
-        const std::vector<std::vector<int16_t>> passes = DecodeStereoPasses(copy.data);
-        ExpectAudibleLengthAndEqualPasses(copy, passes);
-        if (passes.empty()) continue;
-        EXPECT_LE(mp3_files::LargestDifference(passes[0], reference), kSampleTolerance) << copy.what;
-        EXPECT_TRUE(mp3_files::MonoOnBothChannels(passes[0], parts)) << copy.what;
-        EXPECT_LE(mp3_files::StepBeyondReferenceAtJoins(passes[0], reference, parts), kStepTolerance) << copy.what;
+// Each file whose frames change shape plays every part whole, as the
+// reference decodes it (but for the frames at each switch its table entry
+// allows), mono parts on both channels, with no click where the shape changes.
+TEST(Mp3DamagedFiles, FilesWhoseFramesChangeShapePlayEveryPartWhole) {
+    for (const mp3_files::ShapedFile& file : mp3_files::kShapedFiles) {
+        SCOPED_TRACE(file.what);
+        const std::string base = std::string(KIT_FIXTURES_DIR) + "/" + file.name;
+        const std::vector<uint8_t> joined = ReadFixture((base + ".mp3").c_str());
+        const std::vector<uint8_t> pcm = ReadFixture((base + ".pcm").c_str());
+        std::vector<int16_t> reference(pcm.size() / sizeof(int16_t));
+        std::memcpy(reference.data(), pcm.data(), reference.size() * sizeof(int16_t));
+        const std::vector<mp3_files::Part> parts = mp3_files::ReadParts((base + ".parts").c_str());
+        ASSERT_EQ(mp3_files::TotalFrames(parts) * kStereo, reference.size());
+        const std::vector<mp3_files::DamagedCopy> copies = mp3_files::JoinedCopies(joined, parts);
+        ASSERT_FALSE(copies.empty());
+        for (const mp3_files::DamagedCopy& copy : copies) {
+            const std::vector<std::vector<int16_t>> passes = DecodeStereoPasses(copy.data);
+            ExpectAudibleLengthAndEqualPasses(copy, passes);
+            if (passes.empty()) continue;
+            const std::vector<size_t> differing =
+                mp3_files::FramesDifferingBeyond(passes[0], reference, kSampleTolerance);
+            EXPECT_EQ(mp3_files::OutsideJoins(differing, parts, file.framesAtEachJoin), std::vector<size_t>{})
+                << copy.what << ": frames differing from the reference";
+            EXPECT_TRUE(mp3_files::MonoOnBothChannels(passes[0], parts)) << copy.what;
+            EXPECT_LE(mp3_files::StepBeyondReferenceAtJoins(passes[0], reference, parts), kStepTolerance) << copy.what;
+        }
     }
 }
 
