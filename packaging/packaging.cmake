@@ -36,6 +36,12 @@ else()
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   # The run-time dependencies come from the libraries the binary links.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # A cross-built package is for the architecture it is built for, which
+  # CPack would take to be the build machine's.
+  if(CMAKE_CROSSCOMPILING)
+    execute_process(COMMAND dpkg-architecture --host-type ${CMAKE_LIBRARY_ARCHITECTURE} --query DEB_HOST_ARCH
+      OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  endif()
 
   set(GAME_DIR games)
   set(INSTALLED_GAME ${PACKAGE_PREFIX}/${GAME_DIR}/sprite-demo)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, what the project needs.
-#   scripts/install-deps.sh          everything: build, tests, Windows cross-build, Wine
+#   scripts/install-deps.sh          everything: build, tests, Windows cross-build, Wine,
+#                                    arm64 cross-build and qemu
 #   scripts/install-deps.sh --game   only what building and playing on Linux needs
 set -euo pipefail
 
@@ -19,6 +20,14 @@ test_packages=(
   lintian unzip icoutils
 )
 wine_packages=(wine wine32:i386 libwine:i386 libgl1-mesa-dri:i386)
+# The arm64 cross-build: Debian's cross compiler, the arm64 builds of the
+# libraries the game and its tests link (multiarch, beside the amd64 ones),
+# and qemu to run what it builds.
+arm64_packages=(
+  crossbuild-essential-arm64 qemu-user-static
+  libsdl2-dev:arm64 libmpg123-dev:arm64 libasound2-dev:arm64 libx11-dev:arm64 libxext-dev:arm64
+  libwayland-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64 libbenchmark-dev:arm64
+)
 
 sudo_if_needed() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -34,10 +43,14 @@ if [ "${1:-}" = "--game" ]; then
   exit 0
 fi
 
-# Wine runs the 32-bit Windows executable, so it needs Debian's i386 packages.
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  sudo_if_needed dpkg --add-architecture i386
-fi
+# Wine runs the 32-bit Windows executable, so it needs Debian's i386 packages;
+# the arm64 cross-build links Debian's arm64 ones.
+for architecture in i386 arm64; do
+  if ! dpkg --print-foreign-architectures | grep -qx "$architecture"; then
+    sudo_if_needed dpkg --add-architecture "$architecture"
+  fi
+done
 apt_get update -qq
 apt_get install -y -qq --no-install-recommends "${game_packages[@]}" "${test_packages[@]}"
 apt_get install -y -qq "${wine_packages[@]}"
+apt_get install -y -qq --no-install-recommends "${arm64_packages[@]}"

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Builds both release artefacts from fresh build directories, with CMake's
-# install rules and CPack: out/sprite-demo_VERSION_amd64.deb (checked with
-# lintian) and out/sprite-demo-VERSION-win32.zip. Needs what
-# scripts/install-deps.sh installs.
+# Builds the release artefacts from fresh build directories, with CMake's
+# install rules and CPack: out/sprite-demo_VERSION_amd64.deb and
+# out/sprite-demo_VERSION_arm64.deb (cross-built; both checked with lintian)
+# and out/sprite-demo-VERSION-win32.zip. Needs what scripts/install-deps.sh
+# installs.
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$repo"
 out=out
 linux_build=build-package
+arm64_build=build-package-arm64
 windows_build=build-package-win
 
 # The same commit gives the same dates inside the artefacts.
@@ -16,28 +18,37 @@ if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
   export SOURCE_DATE_EPOCH
 fi
 
-# The compiler and linker flags Debian builds its own packages with,
-# hardening included.
-debian_flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
+# The compiler and linker flags Debian builds its own packages with for an
+# architecture, hardening included.
+debian_flags() { DEB_HOST_ARCH=$1 DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$2"; }
 
-rm -rf "$linux_build" "$windows_build"
+# The Debian package for ARCHITECTURE, from PRESET built in BUILD_DIR.
+debian_package() {
+  local preset=$1 build=$2 architecture=$3
+  cmake --preset "$preset" -B "$build" \
+    -DCMAKE_C_FLAGS="$(debian_flags "$architecture" CPPFLAGS) $(debian_flags "$architecture" CFLAGS)" \
+    -DCMAKE_CXX_FLAGS="$(debian_flags "$architecture" CPPFLAGS) $(debian_flags "$architecture" CXXFLAGS)" \
+    -DCMAKE_EXE_LINKER_FLAGS="$(debian_flags "$architecture" LDFLAGS)" >/dev/null
+  cmake --build "$build"
+  (cd "$build" && cpack -G DEB)
+  cp "$build"/sprite-demo_*_"$architecture".deb "$out"/
+}
+
+rm -rf "$linux_build" "$arm64_build" "$windows_build"
 mkdir -p "$out"
 rm -f "$out"/sprite-demo_*.deb "$out"/sprite-demo-*-win32.zip
 
 echo "== Debian package"
-cmake --preset linux-release -B "$linux_build" \
-  -DCMAKE_C_FLAGS="$(debian_flags CPPFLAGS) $(debian_flags CFLAGS)" \
-  -DCMAKE_CXX_FLAGS="$(debian_flags CPPFLAGS) $(debian_flags CXXFLAGS)" \
-  -DCMAKE_EXE_LINKER_FLAGS="$(debian_flags LDFLAGS)" >/dev/null
-cmake --build "$linux_build"
-(cd "$linux_build" && cpack -G DEB)
-cp "$linux_build"/sprite-demo_*.deb "$out"/
+debian_package linux-release "$linux_build" amd64
 
 echo "== Windows zip"
 cmake --preset windows -B "$windows_build" >/dev/null
 cmake --build "$windows_build" --target sprite-demo
 (cd "$windows_build" && cpack -G ZIP)
 cp "$windows_build"/sprite-demo-*-win32.zip "$out"/
+
+echo "== Debian package for arm64 (cross-built)"
+debian_package linux-arm64-release "$arm64_build" arm64
 
 echo "== lintian"
 lintian --fail-on error,warning --display-info "$out"/sprite-demo_*.deb

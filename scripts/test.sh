@@ -2,7 +2,7 @@
 # Installs what is needed, builds the Linux and the Windows targets, and runs
 # every test: the Linux suite, the Linux suite again under AddressSanitizer
 # and UndefinedBehaviorSanitizer, a minute of fuzzing for each decoder, and
-# the Windows suite under Wine.
+# the Windows suite under Wine; then the arm64 suite, cross-built, under qemu.
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$repo"
@@ -28,6 +28,11 @@ echo "== Windows cross-build and tests under Wine"
 cmake --preset windows >/dev/null
 cmake --build build-win
 ctest --test-dir build-win --output-on-failure --timeout 300
+
+echo "== arm64 cross-build and tests under qemu"
+cmake --preset linux-arm64 >/dev/null
+cmake --build build-arm64
+ctest --test-dir build-arm64 --output-on-failure -j "$jobs" --timeout 300
 
 echo "== Release artefacts: made, installed and started"
 scripts/package.sh

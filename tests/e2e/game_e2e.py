@@ -1,7 +1,8 @@
 """End-to-end checks of the real Linux program.
 
-usage: game_e2e.py SPRITE_DEMO CASE
-Each case prints what it checked and exits 0 when it passed."""
+usage: game_e2e.py [--runner RUNNER] SPRITE_DEMO CASE [ARGUMENT...]
+RUNNER runs a program built for another machine (run-under-qemu.sh for
+arm64). Each case prints what it checked and exits 0 when it passed."""
 
 import math
 import os
@@ -12,7 +13,8 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from player_on_screen import hold_until, jump, player_box, wait_still  # noqa: E402
-from screen import BLACK, SCREEN_H, SCREEN_W, background, running_game, sanitizer_env  # noqa: E402
+from screen import (BLACK, SCREEN_H, SCREEN_W, background, game_command, on_runner,  # noqa: E402
+                    runner_arguments, running_game, sanitizer_env)
 from sound_recording import (SAMPLE_RATE, frames_recorded, left_channel, sounding_spans,  # noqa: E402
                              wait_recorded)
 
@@ -97,7 +99,7 @@ def case_no_display(exe):
     ]
     for name, display_env, named in rows:
         env = {**sanitizer_env(), "PATH": os.environ.get("PATH", ""), "SDL_AUDIODRIVER": "dummy", **display_env}
-        result = subprocess.run([exe], env=env, capture_output=True, text=True, timeout=30)
+        result = subprocess.run(game_command(exe), env=env, capture_output=True, text=True, timeout=30)
         lines = result.stderr.splitlines()
         assert result.returncode == 1, f"{name}: exit code {result.returncode}: {result.stderr}"
         assert len(lines) == 1 and lines[0].startswith("sprite-demo: ") and named in lines[0], \
@@ -251,6 +253,21 @@ def reference_frames(exe):
     return frames
 
 
+def case_frames_as_reference(exe, reference):
+    """The program shows both background frames, player and mask strips
+    included, byte for byte as the reference program (the same game built for
+    the build machine) shows them, and Escape ends it quietly."""
+    frames = reference_frames(os.path.abspath(reference))
+    with running_game(exe) as game:
+        game.focus()
+        for name, frame in zip("AB", frames):
+            game.wait_for(lambda p: p.data == frame.data, timeout=20,
+                          what=f"background frame {name} byte for byte as the reference shows it")
+        print("both background frames with the player standing: byte for byte the reference program's")
+        game.escape_ends_quietly()
+        print("Escape: exit code 0, nothing on standard error")
+
+
 def expected_placement(width, height):
     scale = max(1, min(width // SCREEN_W, height // SCREEN_H))
     return scale, (width - SCREEN_W * scale) // 2, (height - SCREEN_H * scale) // 2
@@ -328,5 +345,5 @@ def case_scaled_1920x1080_no_shared_memory(exe):
 CASES = {name[len("case_"):].replace("_", "-"): fn for name, fn in globals().items() if name.startswith("case_")}
 
 if __name__ == "__main__":
-    executable, case = sys.argv[1], sys.argv[2]
-    CASES[case](os.path.abspath(executable))
+    runner, (executable, case, *arguments) = runner_arguments(sys.argv[1:])
+    CASES[case](on_runner(runner, executable), *arguments)

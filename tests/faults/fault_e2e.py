@@ -3,9 +3,10 @@ server going away while the game plays, hostile music files, the process
 being stopped and continued, and the display going away (the X server
 killed, or the game's window killed).
 
-usage: fault_e2e.py SPRITE_DEMO FRAME_PACING CASE
-       fault_e2e.py SPRITE_DEMO FRAME_PACING display-loss SERVER_KILLS WINDOW_KILLS DEADLINE_SECONDS
-Each case prints what it checked and exits 0 when it passed."""
+usage: fault_e2e.py [--runner RUNNER] SPRITE_DEMO FRAME_PACING CASE
+       fault_e2e.py [--runner RUNNER] SPRITE_DEMO FRAME_PACING display-loss SERVER_KILLS WINDOW_KILLS DEADLINE_SECONDS
+RUNNER runs programs built for another machine (run-under-qemu.sh for
+arm64). Each case prints what it checked and exits 0 when it passed."""
 
 import os
 import random
@@ -18,7 +19,8 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from player_on_screen import jump, wait_still  # noqa: E402
-from screen import BLACK, Game, Screen, background, running_game, sanitizer_env  # noqa: E402
+from screen import (BLACK, Game, Screen, background, game_command, on_runner, runner_arguments,  # noqa: E402
+                    running_game, sanitizer_env)
 from sound_server import SoundServer  # noqa: E402
 
 KIT_MAX_MUSIC_FILE_BYTES = 64 * 1024 * 1024  # KitMaxMusicFileBytes
@@ -225,7 +227,7 @@ def case_stop_and_continue(pacing_tool):
         # In a session of its own: a stopped process in an orphaned process
         # group is sent SIGHUP when any other member of the group exits (the
         # screen captures, or the processes of tests running beside it).
-        tool = subprocess.Popen([pacing_tool, str(run_seconds), stamps_path], cwd=workdir, env=env,
+        tool = subprocess.Popen(game_command(pacing_tool) + [str(run_seconds), stamps_path], cwd=workdir, env=env,
                                 stdout=subprocess.DEVNULL, start_new_session=True)
         wait_presenting(screen, tool)
         tool.send_signal(signal.SIGSTOP)
@@ -249,16 +251,17 @@ def case_stop_and_continue(pacing_tool):
 
 
 if __name__ == "__main__":
-    exe, pacing_tool, case = sys.argv[1], sys.argv[2], sys.argv[3]
+    runner, (executable, pacing_executable, case, *numbers) = runner_arguments(sys.argv[1:])
+    exe, pacing_tool = on_runner(runner, executable), on_runner(runner, pacing_executable)
     if case == "display-loss":
-        case_display_loss(os.path.abspath(exe), int(sys.argv[4]), int(sys.argv[5]), float(sys.argv[6]))
+        case_display_loss(exe, int(numbers[0]), int(numbers[1]), float(numbers[2]))
     elif case == "no-audio-device":
-        case_no_audio_device(os.path.abspath(exe))
+        case_no_audio_device(exe)
     elif case == "sound-server-lost":
-        case_sound_server_lost(os.path.abspath(exe))
+        case_sound_server_lost(exe)
     elif case == "stop-and-continue":
-        case_stop_and_continue(os.path.abspath(pacing_tool))
+        case_stop_and_continue(pacing_tool)
     elif case.startswith("music-"):
-        case_hostile_music(os.path.abspath(exe), case[len("music-"):])
+        case_hostile_music(exe, case[len("music-"):])
     else:
         sys.exit(f"unknown case {case}")

@@ -2,7 +2,9 @@
 its desktop entry, on a private Xvfb screen: the first frame and Escape, and
 the music of a bgm.mp3 in the directory it is started from.
 
-usage: installed_game_test.py DESKTOP_ENTRY INSTALLED_GAME"""
+usage: installed_game_test.py [--runner RUNNER] DESKTOP_ENTRY INSTALLED_GAME
+RUNNER runs a game installed for another architecture (run-under-qemu.sh for
+arm64)."""
 
 import configparser
 import glob
@@ -12,6 +14,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import game_e2e  # noqa: E402  (found through the path set just above)
+from screen import on_runner, runner_arguments  # noqa: E402  (on the path game_e2e sets)
 
 MENU_CATEGORY = "Game"
 ICON_THEME_DIR = "/usr/share/icons/hicolor"
@@ -35,13 +38,14 @@ def menu_command(entry_path):
     return shlex.split(entry["Exec"])
 
 
-def main(entry_path, installed_game):
+def main(runner, entry_path, installed_game):
     command = menu_command(entry_path)
     assert command == [installed_game], f"the menu runs {command}, not {installed_game}"
     print(f"desktop entry: listed under {MENU_CATEGORY}, runs {installed_game}")
     for case in CASES:
-        game_e2e.CASES[case](installed_game)
+        game_e2e.CASES[case](on_runner(runner, installed_game))
 
 
 if __name__ == "__main__":
-    main(sys.argv[1], sys.argv[2])
+    runner, (entry, game) = runner_arguments(sys.argv[1:])
+    main(runner, entry, game)

@@ -457,14 +457,36 @@ def sanitizer_env():
     return {k: v for k, v in os.environ.items() if k.endswith("SAN_OPTIONS")}
 
 
-class Game(Program):
-    """The real Linux program."""
+def game_command(program):
+    """The command that starts the Linux program `program`: its path, or
+    (runner, path) for a program built for another machine, which the runner
+    (an emulator) runs."""
+    return list(program) if isinstance(program, (list, tuple)) else [program]
 
-    def __init__(self, executable, screen, workdir=None, extra_env=None):
+
+def runner_arguments(argv):
+    """A test command's arguments, `[--runner RUNNER] REST...`: the runner of
+    the programs it names (None to run them as they are), and the rest."""
+    if argv[:1] == ["--runner"]:
+        return os.path.abspath(argv[1]), argv[2:]
+    return None, argv
+
+
+def on_runner(runner, path):
+    """The program at `path` as game_command takes it: by its absolute path,
+    behind its runner if there is one."""
+    path = os.path.abspath(path)
+    return (runner, path) if runner else path
+
+
+class Game(Program):
+    """The real Linux program, given as game_command takes it."""
+
+    def __init__(self, program, screen, workdir=None, extra_env=None):
         # A value of None in extra_env leaves that variable out.
         env = {"PATH": os.environ.get("PATH", ""), "SDL_AUDIODRIVER": "dummy", **sanitizer_env(), **screen.env(),
                **(extra_env or {})}
-        super().__init__([executable], screen, workdir, {k: v for k, v in env.items() if v is not None})
+        super().__init__(game_command(program), screen, workdir, {k: v for k, v in env.items() if v is not None})
 
     def stderr(self):
         return self.output()
@@ -519,12 +541,12 @@ class WineProgram(Program):
 
 
 @contextlib.contextmanager
-def running_game(executable, screen_size=(SCREEN_W, SCREEN_H), window_manager=False, server_args=(), **kwargs):
+def running_game(program, screen_size=(SCREEN_W, SCREEN_H), window_manager=False, server_args=(), **kwargs):
     """The Linux program on a screen of its own; both end with the block."""
     screen = Screen(*screen_size, window_manager=window_manager, server_args=server_args)
     game = None
     try:
-        game = Game(executable, screen, **kwargs)
+        game = Game(program, screen, **kwargs)
         yield game
     finally:
         if game:
