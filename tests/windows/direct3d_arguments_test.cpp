@@ -3,16 +3,20 @@
 // with software vertex processing and the exit when that is refused too,
 // each texture's creation arguments and what D3DX made of them, the sprite
 // batch's transform, the calls and states of a frame in their order, and the
-// reset of a lost device; the error codes of wrong D3DX calls. The game links
-// unchanged; the recording decorators (d3d_recording.cpp, d3dx_recording.cpp)
+// reset of a lost device; the error codes of wrong D3DX calls; and the line
+// and message box of a start-up failure. The game links unchanged; the recording decorators (d3d_recording.cpp, d3dx_recording.cpp)
 // stand in for the import libraries. Built over each D3DX: over ours, its own
 // calls into Direct3D 9 are checked too (the textures it creates, the states
 // and draws of its batch, the states it leaves behind, the reset).
 #include "check_harness.h"
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/main_window.h"
@@ -21,6 +25,7 @@
 #include "d3dx_under_test.h"
 #include "graphics/frame_composition.h"
 #include "graphics/graphics_device.h"
+#include "message_box_recording.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int);
 
@@ -34,6 +39,7 @@ constexpr int kExitStartupFailure = 1;
 constexpr int kDrawsPerFrame = 6;  // background, player, four mask strips
 constexpr float kPlayerScreenY = 368.0f;
 constexpr LONG kPlayerCell = 64;
+constexpr unsigned kStandardErrorBytes = 4096;  // more than a start-up failure says
 
 char g_emptyCommandLine[] = "";
 
@@ -141,13 +147,50 @@ CHECK_CASE(DeviceCreationRetriesWithSoftwareVertexProcessingOnce) {
     }
 }
 
+// What the process writes on standard error while `run` runs.
+template <typename Run>
+std::string StandardErrorOf(Run run) {
+    int pipe[2];
+    if (_pipe(pipe, kStandardErrorBytes, _O_BINARY) != 0) return "(no pipe)";
+    std::fflush(stderr);
+    const int saved = _dup(_fileno(stderr));
+    _dup2(pipe[1], _fileno(stderr));
+    run();
+    std::fflush(stderr);
+    _dup2(saved, _fileno(stderr));
+    _close(saved);
+    _close(pipe[1]);
+    std::string written;
+    char chunk[256];
+    for (int got; (got = _read(pipe[0], chunk, sizeof chunk)) > 0;) written.append(chunk, static_cast<size_t>(got));
+    _close(pipe[0]);
+    return written;
+}
+
+// Both refused: exit code 1, and the line on standard error is in a message
+// box too (the replaced MessageBoxA answers it at once), an error box of the
+// game's name, above everything, owned by no window.
 CHECK_CASE(BothDevicesRefusedEndsStartupWithFailure) {
     ClearD3DCallLog();
     RefuseNextCreateDevices(2);
-    CHECK(WinMain(GetModuleHandleA(nullptr), nullptr, g_emptyCommandLine, SW_SHOWDEFAULT) == kExitStartupFailure);
+    const size_t boxesBefore = MessageBoxCalls().size();
+    int exitCode = 0;
+    const std::string said = StandardErrorOf(
+        [&] { exitCode = WinMain(GetModuleHandleA(nullptr), nullptr, g_emptyCommandLine, SW_SHOWDEFAULT); });
+    std::printf("  standard error: %s", said.c_str());
+    CHECK(exitCode == kExitStartupFailure);
     CHECK(Calls(D3DCall::CreateDevice).size() == 2u);
     CHECK(Calls(D3DCall::CreateTexture).empty());
     CHECK(Calls(D3DCall::CreateSprite).empty());
+    const std::string kLineStart = "sprite-demo: cannot show the game full screen at 640 x 480";
+    CHECK(said.compare(0, kLineStart.size(), kLineStart) == 0);
+    CHECK(said.find('\n') == said.size() - 1);
+    REQUIRE(MessageBoxCalls().size() == boxesBefore + 1);
+    const MessageBoxCall& box = MessageBoxCalls().back();
+    CHECK(box.text + "\n" == said);
+    CHECK(box.caption == "sprite-demo");
+    CHECK(box.owner == nullptr);
+    CHECK(box.type == (MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TOPMOST));
     CloseGame();
 }
 
