@@ -190,6 +190,14 @@ void FallbackPull(int16_t* samples, int frames) {
 
 CHECK_CASE(OutputTakesTheEnginesFormatAndRefillsWithoutItsSignal) {
     if (!PrepareEngineFailures()) CHECK_SKIP("no audio device (run with the null ALSA device)");
+    // The engine as it was for the next case, however this one ends.
+    struct EngineBackAtEnd {
+        ~EngineBackAtEnd() {
+            g_noConversion.store(false);
+            g_signalLost.store(false);
+            g_retiredThread.store(g_fallbackPullThread.load());
+        }
+    } engineBack;
     g_noConversion.store(true);
     g_signalLost.store(true);
     kit::OutputFormat granted{0, 0};
@@ -201,9 +209,6 @@ CHECK_CASE(OutputTakesTheEnginesFormatAndRefillsWithoutItsSignal) {
     CHECK(granted.sampleRate == g_engineFormat.sampleRate);
     CHECK(granted.channels == g_engineFormat.channels);
     CHECK(WaitFor([] { return g_fallbackPulls.load() >= kPullsProvingRefill; }));
-    g_noConversion.store(false);
-    g_signalLost.store(false);
-    g_retiredThread.store(g_fallbackPullThread.load());
 }
 
 CHECK_CASE(OutputRefillsOnItsOwnThreadAndOutlivesTheDevice) {
