@@ -585,6 +585,107 @@ CHECK_CASE(OurBatchRemakesItsSavedStatesAfterAReset) {
     CloseGame();
 }
 
+// A batch asked to hold more sprites than it has room for draws what it
+// holds each time it fills: every sprite drawn once, in the order drawn.
+CHECK_CASE(OurBatchFullerThanItHoldsDrawsEverySpriteOnceInOrder) {
+    if (!OwnD3DX()) return;
+    constexpr int kSprites = 300;  // more than the batch holds, not a multiple of it
+    OpenGameWindow();
+    REQUIRE(InitGraphics());
+    REQUIRE(CreateSpriteBatch());
+    PumpMessages();
+    ClearD3DCallLog();
+    RecordCallsMadeByD3DX(true);
+    g_device->BeginScene();
+    REQUIRE(SUCCEEDED(g_sprite->Begin(D3DXSPRITE_ALPHABLEND)));
+    const RECT texel{0, 0, 1, 1};
+    int drawn = 0;
+    for (int i = 0; i < kSprites; ++i) {
+        const D3DXVECTOR3 at(static_cast<float>(i), 0.0f, 0.0f);
+        drawn += SUCCEEDED(g_sprite->Draw(g_texBlack, &texel, nullptr, &at, kUnmodulated)) ? 1 : 0;
+    }
+    CHECK(SUCCEEDED(g_sprite->End()));
+    g_device->EndScene();
+    RecordCallsMadeByD3DX(false);
+    CHECK(drawn == kSprites);
+
+    // Each draw's first corner is the next sprite's: none lost, none twice.
+    const std::vector<D3DCallRecord> draws = MadeByD3DX(D3DCall::DrawPrimitiveUP);
+    std::printf("  %d sprites in %zu draws\n", kSprites, draws.size());
+    CHECK(draws.size() > 1u);
+    UINT sprites = 0;
+    for (const D3DCallRecord& draw : draws) {
+        SpriteVertex first;
+        std::memcpy(&first, draw.vertices, sizeof first);
+        CHECK(first.x == static_cast<float>(sprites) - 0.5f);
+        sprites += draw.primitiveCount / 2;
+    }
+    CHECK(sprites == static_cast<UINT>(kSprites));
+    CHECK(D3DCallsNotLogged() == 0);
+    CloseGame();
+}
+
+// Texture arguments the game does not give: ours makes what D3DX makes
+// where it can, at the size asked or the size the bitmap gives, and refuses
+// what it does not do (scaling, a mip chain, other formats, the default
+// pool) rather than make a texture that differs; it says what the bitmap is.
+CHECK_CASE(OurTexturesAtOtherArgumentsOrRefused) {
+    if (!OwnD3DX()) return;
+    OpenGameWindow();
+    REQUIRE(InitGraphics());
+    PumpMessages();
+    struct Case {
+        const char* name;
+        UINT width, height, mipLevels;
+        D3DFORMAT format;
+        D3DPOOL pool;
+        DWORD filter;
+        D3DCOLOR colorKey;
+        HRESULT expected;
+        UINT madeWidth, madeHeight;
+        D3DFORMAT madeFormat;
+    };
+    // BMP_BACK is 512 x 448, 8 bits a pixel.
+    const Case kCases[] = {
+        {"default size", D3DX_DEFAULT, D3DX_DEFAULT, 1, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, D3DX_FILTER_NONE, 0, D3D_OK,
+         512, 512, D3DFMT_X8R8G8B8},
+        {"the bitmap's own size", D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2, 1, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED,
+         D3DX_FILTER_NONE, 0, D3D_OK, 512, 448, D3DFMT_X8R8G8B8},
+        {"larger, unscaled", 1024, 1024, 1, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, D3DX_FILTER_NONE, 0, D3D_OK, 1024,
+         1024, D3DFMT_X8R8G8B8},
+        {"the format from the file, keyed", 0, 0, 1, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE, 0xFF000000,
+         D3D_OK, 512, 512, D3DFMT_A8R8G8B8},
+        {"the format from the file", 0, 0, 1, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE, 0, D3D_OK, 512, 512,
+         D3DFMT_X8R8G8B8},
+        {"scaled", 256, 256, 1, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, D3DX_FILTER_POINT, 0, E_NOTIMPL, 0, 0,
+         D3DFMT_UNKNOWN},
+        {"a mip chain", 0, 0, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, D3DX_FILTER_NONE, 0, E_NOTIMPL, 0, 0,
+         D3DFMT_UNKNOWN},
+        {"16-bit", 0, 0, 1, D3DFMT_R5G6B5, D3DPOOL_MANAGED, D3DX_FILTER_NONE, 0, E_NOTIMPL, 0, 0, D3DFMT_UNKNOWN},
+        {"the default pool", 0, 0, 1, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, D3DX_FILTER_NONE, 0, E_NOTIMPL, 0, 0,
+         D3DFMT_UNKNOWN},
+    };
+    for (const Case& c : kCases) {
+        IDirect3DTexture9* texture = nullptr;
+        D3DXIMAGE_INFO info{};
+        const HRESULT made = D3DXCreateTextureFromResourceExA(g_device, nullptr, "BMP_BACK", c.width, c.height,
+                                                              c.mipLevels, 0, c.format, c.pool, c.filter,
+                                                              D3DX_DEFAULT, c.colorKey, &info, nullptr, &texture);
+        std::printf("  %s: 0x%08lx\n", c.name, static_cast<unsigned long>(made));
+        CHECK(made == c.expected);
+        CHECK((texture != nullptr) == SUCCEEDED(c.expected));
+        if (!texture) continue;
+        D3DSURFACE_DESC level{};
+        texture->GetLevelDesc(0, &level);
+        CHECK(level.Width == c.madeWidth && level.Height == c.madeHeight && level.Format == c.madeFormat);
+        CHECK(texture->GetLevelCount() == 1);
+        CHECK(info.Width == 512 && info.Height == 448 && info.Depth == 1 && info.MipLevels == 1);
+        CHECK(info.Format == D3DFMT_P8 && info.ResourceType == D3DRTYPE_TEXTURE && info.ImageFileFormat == D3DXIFF_BMP);
+        texture->Release();
+    }
+    CloseGame();
+}
+
 // --- Wrong calls ---
 
 // Each wrong call with the code D3DX gives for it, on either D3DX (over the
