@@ -265,9 +265,9 @@ TEST(MpegReader, ASilentFrameCarriesTheReservoirAtTheEndOfItsMainData) {
         ASSERT_EQ(bytes, header.bytes);
         EXPECT_EQ(header.channels, c.channels);
         const size_t mainData = kit::mpeg::MainDataOffset(header);
-        EXPECT_TRUE(std::all_of(frame.begin() + 4, frame.begin() + static_cast<long>(bytes - c.carried),
-                                [](uint8_t b) { return b == 0; }));
-        EXPECT_TRUE(std::equal(frame.begin() + static_cast<long>(bytes - c.carried), frame.begin() + static_cast<long>(bytes),
+        const auto carriedFrom = frame.begin() + static_cast<long>(bytes - c.carried);
+        EXPECT_TRUE(std::all_of(frame.begin() + 4, carriedFrom, [](uint8_t b) { return b == 0; }));
+        EXPECT_TRUE(std::equal(carriedFrom, frame.begin() + static_cast<long>(bytes),
                                reservoir.begin() + static_cast<long>(c.reservoirBytes - c.carried)));
         EXPECT_GE(bytes - mainData, c.carried);
     }

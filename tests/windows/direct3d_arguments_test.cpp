@@ -4,10 +4,12 @@
 // each texture's creation arguments and what D3DX made of them, the sprite
 // batch's transform, the calls and states of a frame in their order, and the
 // reset of a lost device; the error codes of wrong D3DX calls; and the line
-// and message box of a start-up failure. The game links unchanged; the recording decorators (d3d_recording.cpp, d3dx_recording.cpp)
-// stand in for the import libraries. Built over each D3DX: over ours, its own
-// calls into Direct3D 9 are checked too (the textures it creates, the states
-// and draws of its batch, the states it leaves behind, the reset).
+// and message box of a start-up failure. The game links unchanged; the
+// recording decorators (d3d_recording.cpp, d3dx_recording.cpp) stand in for
+// the import libraries. Built over each D3DX: over ours, its own calls into
+// Direct3D 9 are checked too (the textures it creates, the states and draws
+// of its batch, its state blocks across a reset, a batch fuller than it
+// holds, texture arguments the game does not give).
 #include "check_harness.h"
 
 #include <fcntl.h>
