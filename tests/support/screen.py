@@ -565,10 +565,10 @@ def running_game(program, screen_size=(SCREEN_W, SCREEN_H), window_manager=False
 
 
 @contextlib.contextmanager
-def running_under_wine(executable, prefix, window_manager=False, **kwargs):
-    """A Windows program under Wine on a 640 x 480 screen of its own; the
-    program, Wine's session and the screen end with the block."""
-    screen = Screen(window_manager=window_manager)
+def running_under_wine(executable, prefix, window_manager=False, screen_size=(SCREEN_W, SCREEN_H), **kwargs):
+    """A Windows program under Wine on a screen of its own, 640 x 480 unless
+    told; the program, Wine's session and the screen end with the block."""
+    screen = Screen(*screen_size, window_manager=window_manager)
     program = None
     try:
         program = WineProgram(executable, prefix, screen, **kwargs)

@@ -13,9 +13,9 @@ import tempfile
 import time
 
 from wine_game import DEADLINE_SECONDS, POLL_SECONDS
-from screen import Screen, WineProgram, wine_env  # noqa: E402  (on the path wine_game set)
+from screen import running_under_wine, wine_env  # noqa: E402  (on the path wine_game set)
 
-SCREEN_W, SCREEN_H = 1920, 1080  # Xvfb's one mode: no 640 x 480 to switch to
+SCREEN_SIZE = (1920, 1080)  # Xvfb's one mode: no 640 x 480 to switch to
 BOX_TITLE = "sprite-demo"
 LINE_START = "sprite-demo: cannot show the game full screen at 640 x 480"
 
@@ -39,31 +39,20 @@ def game_lines(game):
 
 
 def main(exe, prefix):
-    with tempfile.TemporaryDirectory(prefix="sprite-demo-wine-") as work:
-        screen = Screen(SCREEN_W, SCREEN_H)
-        game = None
-        try:
-            # As on a fresh Windows: no DirectX runtime's D3DX to fall back on.
-            game = WineProgram(exe, prefix, screen, workdir=work,
-                               extra_env={"WINEDLLOVERRIDES": wine_env(prefix)["WINEDLLOVERRIDES"] + ";d3dx9_43=d"})
-            box = wait_for_box(game)  # the game still running, waiting on it
-            lines = game_lines(game)
-            assert len(lines) == 1 and lines[0].startswith(LINE_START), f"standard error: {game.output()!r}"
-            print(f"message box {BOX_TITLE!r} up, the game waiting on it; standard error: {lines[0]}")
-            screen.xdotool("windowfocus", "--sync", box)
-            screen.xdotool("key", "--clearmodifiers", "Return")
-            code = game.wait_exit(timeout=DEADLINE_SECONDS)
-            assert code == 1, f"exit code {code} after the box was closed, not 1"
-            assert game_lines(game) == lines, f"said more after the box: {game.output()!r}"
-            print("Enter closed the box; exit code 1")
-        except BaseException:
-            if game:
-                print(f"Wine's output:\n{game.failure_report()}", file=sys.stderr)
-            raise
-        finally:
-            if game:
-                game.close()
-            screen.close()
+    # As on a fresh Windows: no DirectX runtime's D3DX to fall back on.
+    extra_env = {"WINEDLLOVERRIDES": wine_env(prefix)["WINEDLLOVERRIDES"] + ";d3dx9_43=d"}
+    with tempfile.TemporaryDirectory(prefix="sprite-demo-wine-") as work, \
+            running_under_wine(exe, prefix, screen_size=SCREEN_SIZE, workdir=work, extra_env=extra_env) as game:
+        box = wait_for_box(game)  # the game still running, waiting on it
+        lines = game_lines(game)
+        assert len(lines) == 1 and lines[0].startswith(LINE_START), f"standard error: {game.output()!r}"
+        print(f"message box {BOX_TITLE!r} up, the game waiting on it; standard error: {lines[0]}")
+        game.screen.xdotool("windowfocus", "--sync", box)
+        game.screen.xdotool("key", "--clearmodifiers", "Return")
+        code = game.wait_exit(timeout=DEADLINE_SECONDS)
+        assert code == 1, f"exit code {code} after the box was closed, not 1"
+        assert game_lines(game) == lines, f"said more after the box: {game.output()!r}"
+        print("Enter closed the box; exit code 1")
 
 
 if __name__ == "__main__":
