@@ -24,7 +24,7 @@ data="$build/bench-data"
 SDL_AUDIODRIVER=dummy "$build/bench/landing_latency" >"$data/latency.txt"
 
 echo "load before the run: $(uptime)"
-python3 "$repo/bench/report_table.py" "$build" "$data"
+python3 "$repo/bench/measure_linux.py" "$build" "$data"
 
 # The Windows build, under Wine in the same run: rows of its own.
 echo

@@ -22,4 +22,4 @@ if [ ! -d "$build/wine-prefix" ]; then
   python3 "$repo/tests/support/wine_env.py" prepare "$build/wine-prefix" >/dev/null 2>&1
 fi
 
-python3 "$repo/bench/report_table.py" --windows "$build" "$data"
+python3 "$repo/bench/measure_windows.py" "$build" "$data"

@@ -13,7 +13,7 @@
 #include <cstdlib>
 
 #include "platform/host.h"
-#include "sleep_watch.h"
+#include "platform/sleep_watch.h"
 
 namespace {
 

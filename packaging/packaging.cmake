@@ -80,8 +80,9 @@ else()
       ${PACKAGING_SOURCE_DIR}/linux/copyright
       ${PACKAGING_BINARY_DIR}/compressed/changelog.gz
     DESTINATION ${DOC_DIR})
-  # The pages the README links to, beside it as it links them.
-  install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${DOC_DIR}/docs FILES_MATCHING PATTERN "*.md")
+  # The pages and pictures the README links to, beside it as it links them.
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${DOC_DIR}/docs FILES_MATCHING PATTERN "*.md"
+    PATTERN "*.png")
 endif()
 
 include(CPack)

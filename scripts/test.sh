@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds the Linux and the Windows targets, and runs
 # every test: the Linux suite, the Linux suite again under AddressSanitizer
-# and UndefinedBehaviorSanitizer, a minute of fuzzing for each decoder, and
-# the Windows suite under Wine; then the arm64 suite, cross-built, under qemu;
-# and last that the tests left nothing in the temporary folder.
+# and UndefinedBehaviorSanitizer, a minute of fuzzing for each decoder, the
+# Windows suite under Wine, then the arm64 suite, cross-built, under qemu,
+# and last the release artefacts made, installed and started
+# (scripts/package.sh, tests/package/install_and_start.sh); and that the
+# tests left nothing in the temporary folder.
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$repo"

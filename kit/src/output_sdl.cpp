@@ -7,6 +7,9 @@
 #include <SDL.h>
 #include <alsa/asoundlib.h>
 
+#include <cstdlib>
+#include <initializer_list>
+
 #include "output.h"
 
 struct kit::OutputState {
@@ -25,6 +28,19 @@ constexpr int kBytesPerSample = 2;
 // a machine without a sound card is normal here and the kit plays silently.
 void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 
+// The sound server's client library (under SDL's audio) writes its warnings
+// to stderr: a cookie file a read-only home cannot hold, an XDG_RUNTIME_DIR
+// of another user after su. The game runs silently or plays anyway, and a
+// player can do nothing with them; the system log keeps them. Read by the
+// library as SDL's audio opens it; a log target the user chose is left
+// alone.
+void SendSoundLibraryLogToSyslog() {
+    for (const char* target : {"PULSE_LOG_SYSLOG", "PULSE_LOG_JOURNAL", "PULSE_LOG_FILE"}) {
+        if (std::getenv(target) != nullptr) return;
+    }
+    setenv("PULSE_LOG_SYSLOG", "1", 0);
+}
+
 void SDLCALL DeviceCallback(void* output, Uint8* stream, int bytes) {
     const kit::OutputState& state = *static_cast<const kit::OutputState*>(output);
     state.pull(reinterpret_cast<int16_t*>(stream), bytes / (kBytesPerSample * state.channels));
@@ -40,6 +56,7 @@ kit::OutputState* kit::OutputOpen(const OutputFormat& wanted, OutputFormat* gran
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // SDL loads the same ALSA library when it tries that driver.
     snd_lib_error_set_handler(IgnoreAlsaMessage);
+    SendSoundLibraryLogToSyslog();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
 
     SDL_AudioSpec want{};

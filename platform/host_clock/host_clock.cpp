@@ -1,7 +1,7 @@
 // The host's clock and sleeps on Linux: the monotonic clock in milliseconds,
-// and sleeps that end on its ticks, optionally watching a descriptor for the
-// SDL host meanwhile. Shared by the SDL host and the benchmarks'
-// display-less host.
+// and sleeps that end on its ticks, optionally watching a descriptor
+// meanwhile (platform/sleep_watch.h, for the SDL host's X11 server). Shared
+// by the SDL host and the benchmarks' null host.
 #include <poll.h>
 #include <sys/prctl.h>
 
@@ -10,7 +10,7 @@
 #include <ctime>
 
 #include "platform/host.h"
-#include "sleep_watch.h"
+#include "platform/sleep_watch.h"
 
 namespace {
 

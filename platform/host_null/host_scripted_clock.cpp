@@ -25,7 +25,7 @@ ScriptedClock& TheClock() {
 
 namespace null_host {
 
-void Reset(uint32_t startMs) {
+void ResetMachineAndClock(uint32_t startMs) {
     ResetMachine();
     TheClock() = ScriptedClock{};
     TheClock().nowMs = startMs;

@@ -54,8 +54,8 @@ struct WindowPlacement {
 WindowPlacement LastWindow();
 
 // The scripted clock's (host_scripted_clock.cpp).
-// ResetMachine, with the clock at `startMs` and no sleep hook.
-void Reset(uint32_t startMs = 1000);
+// ResetMachine, and the clock back at `startMs` with no sleep hook.
+void ResetMachineAndClock(uint32_t startMs = 1000);
 uint32_t Clock();
 void AdvanceClock(uint32_t ms);
 // Sleep advances the clock by its argument, then runs this hook.

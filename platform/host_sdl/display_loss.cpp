@@ -10,7 +10,7 @@ constexpr int kDisplayLostExitCode = 1;
 
 }  // namespace
 
-void EndOnDisplayLoss() {
+void ExitForLostDisplay() {
     const ssize_t ignored = write(STDERR_FILENO, kDisplayLostLine, sizeof kDisplayLostLine - 1);
     static_cast<void>(ignored);
     _exit(kDisplayLostExitCode);

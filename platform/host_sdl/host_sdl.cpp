@@ -1,31 +1,31 @@
 // The host under the Win32 and Direct3D 9 stand-ins, over SDL2: one
 // borderless window taken full screen, frames scaled in our own code into
 // the window's own pixels (no renderer, so no GPU, real or emulated), only
-// their changed parts uploaded; keyboard events and state. The clock and
-// sleeps are in host_clock.cpp, the X11 connection's care in
-// x11_connection.cpp, the window's pixels shared with the X server in
-// x11_window_image.cpp, or with a Wayland compositor in
-// wayland_window_image.cpp.
+// their changed parts uploaded; keyboard events and state. What the host
+// needs of the display server beneath SDL's window (the window's pixels
+// shared with it, pending input, loss) it asks the server's entry in the
+// table of display_server.h; SDL's video drivers are started in
+// sdl_video_start.cpp, the clock and sleeps are the real clock's
+// (platform/host_clock).
 #include <SDL.h>
 
 #include <algorithm>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "display_loss.h"
+#include "display_server.h"
 #include "frame_scaler.h"
+#include "host_failure.h"
 #include "pixel_layout.h"
-#include "platform/pixel_rect.h"
 #include "platform/host.h"
+#include "platform/pixel_rect.h"
 #include "platform/present_observer.h"
 #include "sdl_gamepad.h"
+#include "sdl_video_start.h"
 #include "sdl_virtual_keys.h"
-#include "x11_connection.h"
-#include "wayland_window_image.h"
-#include "x11_window_image.h"
 
 namespace {
 
@@ -38,20 +38,6 @@ constexpr int kMaxUploadRects = 32;
 
 enum class VideoState { Untried, Up, Unavailable };
 
-// The window's pixels shared with the display server: the X server's or a
-// Wayland compositor's, whichever the window is on.
-struct WindowImageCalls {
-    bool (*make)(int width, int height, ScreenPixels* screen);
-    void (*awaitRead)(ScreenPixels* screen);
-    void (*upload)(const PixelRect* rects, int count);
-};
-
-void AwaitX11WindowImageRead(ScreenPixels*) { AwaitWindowImageRead(); }
-
-constexpr WindowImageCalls kX11WindowImage{MakeWindowImage, AwaitX11WindowImageRead, UploadWindowImage};
-constexpr WindowImageCalls kWaylandWindowImage{MakeWaylandWindowImage, AwaitWaylandWindowImageRead,
-                                               UploadWaylandWindowImage};
-
 // The SDL objects, made once and kept for the process; SDL_Quit at exit
 // gives the screen mode back.
 struct SdlHost {
@@ -60,13 +46,18 @@ struct SdlHost {
     int frameWidth = 0;
     int frameHeight = 0;
     bool displayOpen = false;
-    // Where frames are scaled to: the window image shared with the X server
-    // while one can be made, otherwise SDL's window surface. Either is
-    // painted whole (border and frame) when it is new or its window was
-    // exposed; `screen` is its size as last painted whole, `placement` where
-    // the frame sits on it.
+    // Every display server of the build's table, filled on the first
+    // HostHasVideo, and the one the window is on: the server named after
+    // SDL's video driver once the window attached to it, else the table's
+    // last, "none".
+    DisplayServer servers[kMaxDisplayServers]{};
+    int serverCount = 0;
+    const DisplayServer* server = nullptr;
+    // Where frames are scaled to: the server's window image while one can be
+    // made, otherwise SDL's window surface. Either is painted whole (border
+    // and frame) when it is new or its window was exposed; `screen` is its
+    // size as last painted whole, `placement` where the frame sits on it.
     bool useWindowImage = true;
-    const WindowImageCalls* image = &kX11WindowImage;
     ScreenPixels screen{};
     FramePlacement placement{1, 0, 0};
     bool repaintWhole = true;
@@ -87,23 +78,6 @@ struct SdlHost {
 };
 
 SdlHost g_host;
-
-// Why the host last failed the game, for HostFailureReason.
-char g_failureReason[512] = "";
-
-// Keeps what failed, followed by SDL's own error unless `sdlKnows` is
-// false, on one line. Returns false, for the caller to return.
-bool NoteFailure(bool sdlKnows, const char* format, const char* value = "") {
-    const int length = std::snprintf(g_failureReason, sizeof g_failureReason, format, value);
-    if (sdlKnows && length >= 0 && static_cast<size_t>(length) < sizeof g_failureReason)
-        std::snprintf(g_failureReason + length, sizeof g_failureReason - length, " (SDL: %s)", SDL_GetError());
-    for (char& c : g_failureReason) {
-        if (c == '\n' || c == '\r') c = ' ';
-    }
-    return false;
-}
-
-bool NoteFailure(const char* what) { return NoteFailure(true, "%s", what); }
 
 // Set by the termination signals, read by HostPollEvent.
 volatile std::sig_atomic_t g_closeSignalled = 0;
@@ -160,91 +134,36 @@ bool TakeScreen(int width, int height) {
         SDL_GetDisplayBounds(display, &bounds);
     }
     if (!taken && SDL_SetWindowFullscreen(g_host.window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
-    CoverDisplayBounds(bounds);
+    g_host.server->CoverDisplayBounds(bounds);
     return true;
 }
 
-constexpr char kNoWaylandRuntimeDir[] =
-    "no display: XDG_RUNTIME_DIR, where the Wayland compositor's socket would be, is not set";
-
-// The name docks match the window to the installed desktop entry by: its
-// StartupWMClass and its file's name (packaging/linux). SDL's own would be
-// the executable's name, which a renamed or wrapped binary changes.
-constexpr char kApplicationId[] = "sprite-demo";
-
-// Before SDL's video starts: the X window's WM_CLASS and the Wayland app id.
-// SDL reads them from the environment, not as hints; a name the user set
-// there is left alone.
-void NameTheApplication() {
-    for (const char* name : {"SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_WAYLAND_WMCLASS"}) setenv(name, kApplicationId, 0);
-}
-
-// Whether the compositor's socket can be found at all: libwayland looks for
-// a relative name in XDG_RUNTIME_DIR and, without one, says so on stderr.
-bool WaylandSocketNamed() {
-    const char* socket = std::getenv("WAYLAND_DISPLAY");
-    return (socket != nullptr && socket[0] == '/') || std::getenv("XDG_RUNTIME_DIR") != nullptr;
-}
-
-// The sound server's client library (under SDL's audio, started after the
-// window) writes its warnings to stderr: a cookie file a read-only home
-// cannot hold, an XDG_RUNTIME_DIR of another user after su. The game runs
-// silently or plays anyway, and a player can do nothing with them; the
-// system log keeps them. A log target the user chose is left alone.
-void SendSoundLibraryLogToSyslog() {
-    for (const char* target : {"PULSE_LOG_SYSLOG", "PULSE_LOG_JOURNAL", "PULSE_LOG_FILE"}) {
-        if (std::getenv(target) != nullptr) return;
+// Every server of the table, each given its chance to catch its
+// connection's loss before SDL's video starts; the last ("none") stands
+// until a window attaches.
+void CreateServers() {
+    while (g_host.serverCount < kMaxDisplayServers && kDisplayServers[g_host.serverCount] != nullptr) {
+        kDisplayServers[g_host.serverCount]->CreateServer(&g_host.servers[g_host.serverCount]);
+        ++g_host.serverCount;
     }
-    setenv("PULSE_LOG_SYSLOG", "1", 0);
+    for (int i = 0; i < g_host.serverCount; ++i) g_host.servers[i].CatchConnectionLoss();
+    g_host.server = &g_host.servers[g_host.serverCount - 1];
 }
 
-// Starts SDL's video on a display a person can see. Left to itself SDL falls
-// back to its offscreen driver when no display answers, and the game would
-// run unseen; an SDL_VIDEODRIVER the user set is honoured as it is. Drivers
-// whose display variable is unset are not tried, so their libraries print
-// nothing.
-//
-// The reason kept on failure is the first display's the user named: an X
-// display that does not answer says more than the console tried after it.
-bool StartVideoOnADisplay() {
-    // Under Wayland: the real output's size, not a 640 x 480 mode SDL would
-    // emulate by stretching; and no decorations (the window is borderless
-    // and full screen), so no libdecor plug-in to look for.
-    SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_MODE_EMULATION, "0");
-    SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
-    NameTheApplication();
-    const char* const chosen = std::getenv("SDL_VIDEODRIVER");
-    if (chosen != nullptr) {
-        if (SDL_strcasecmp(chosen, "wayland") == 0 && !WaylandSocketNamed())
-            return NoteFailure(false, kNoWaylandRuntimeDir);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
-        return NoteFailure(true, "no display: SDL_VIDEODRIVER=%s found none", chosen);
-    }
-    struct Candidate {
-        const char* driver;
-        const char* variable;
-        const char* unanswered;
-    };
-    const Candidate candidates[] = {
-        {"x11", "DISPLAY", "no display: the X display %s does not answer"},
-        {"wayland", "WAYLAND_DISPLAY", "no display: the Wayland compositor %s does not answer"},
-    };
-    bool named = false;
-    for (const Candidate& c : candidates) {
-        const char* const value = std::getenv(c.variable);
-        if (value == nullptr) continue;
-        const bool reachable = std::strcmp(c.driver, "wayland") != 0 || WaylandSocketNamed();
-        if (reachable) {
-            SDL_SetHint(SDL_HINT_VIDEODRIVER, c.driver);
-            if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+// The window's server: the first of the table named after SDL's video
+// driver that takes hold of the window, else "none".
+void AttachServer(SDL_Window* window) {
+    const char* const driver = SDL_GetCurrentVideoDriver();
+    g_host.server = &g_host.servers[g_host.serverCount - 1];
+    for (int i = 0; i + 1 < g_host.serverCount; ++i) {
+        const char* const served = kDisplayServers[i]->driver;
+        if (driver != nullptr && served != nullptr && std::strcmp(driver, served) == 0 &&
+            g_host.servers[i].AttachWindow(window)) {
+            g_host.server = &g_host.servers[i];
+            return;
         }
-        if (!named) reachable ? NoteFailure(true, c.unanswered, value) : NoteFailure(false, kNoWaylandRuntimeDir);
-        named = true;
     }
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "kmsdrm");  // a console without a desktop
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
-    if (!named) NoteFailure(true, "no display: neither DISPLAY nor WAYLAND_DISPLAY is set, and the console has none");
-    return false;
+    g_host.server->AttachWindow(window);
 }
 
 bool DirectlyWritable(const SDL_Surface* surface) {
@@ -287,24 +206,24 @@ void ClearScreen() {
 // False when no image can be had; the host then keeps to SDL's surface.
 bool PaintWholeImage(int width, int height, const uint32_t* pixels, int pitch) {
     if (width != g_host.screen.width || height != g_host.screen.height || g_host.screen.pixels == nullptr) {
-        if (!g_host.image->make(width, height, &g_host.screen)) return false;
+        if (!g_host.server->MakeImage(width, height, &g_host.screen)) return false;
         g_host.placement = PlaceFrame(width, height, g_host.frameWidth, g_host.frameHeight);
     }
-    g_host.image->awaitRead(&g_host.screen);
+    g_host.server->AwaitImageRead(&g_host.screen);
     ClearScreen();
     const PixelRect whole{0, 0, g_host.frameWidth, g_host.frameHeight};
     ScaleIntoScreen(pixels, pitch, &whole, 1);
     const PixelRect screen{0, 0, width, height};
-    g_host.image->upload(&screen, 1);
+    g_host.server->UploadImage(&screen, 1);
     g_host.repaintWhole = false;
     return true;
 }
 
 // The frame's changed rectangles into the window image, and only them sent.
 void PresentIntoImage(const uint32_t* pixels, int pitch, const PixelRect* changed, int changedCount) {
-    g_host.image->awaitRead(&g_host.screen);
+    g_host.server->AwaitImageRead(&g_host.screen);
     const int uploads = ScaleIntoScreen(pixels, pitch, changed, changedCount);
-    g_host.image->upload(g_host.written, uploads);
+    g_host.server->UploadImage(g_host.written, uploads);
 }
 
 // A rectangle of the staging copy into the same place of the surface.
@@ -375,10 +294,7 @@ void PresentIntoSurface(const uint32_t* pixels, int pitch, const PixelRect* chan
 void FallBackToWindowSurface() {
     g_host.useWindowImage = false;
     g_host.screen = ScreenPixels{};
-    // The frame is made in software: a texture-backed surface would only
-    // add a copy, and on a machine without a GPU an emulated one. SDL's
-    // Wayland driver has only the texture-backed kind.
-    if (g_host.image == &kX11WindowImage) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    AskForASoftwareWindowSurface();
 }
 
 // The window image at the window's size as it is now, or else SDL's window
@@ -389,7 +305,7 @@ bool OpenScreen() {
     int width = 0;
     int height = 0;
     SDL_GetWindowSize(g_host.window, &width, &height);
-    if (g_host.image->make(width, height, &g_host.screen)) {
+    if (g_host.server->MakeImage(width, height, &g_host.screen)) {
         g_host.placement = PlaceFrame(width, height, g_host.frameWidth, g_host.frameHeight);
         return true;
     }
@@ -400,12 +316,12 @@ bool OpenScreen() {
 // Why neither the window image nor SDL's surface could be had: a screen of
 // a few hundred colours has none near most of the frame's.
 bool NoteScreenRefused() {
-    const int shallowDepth = WindowShallowDepth();
+    const int shallowDepth = g_host.server->ShallowDepth();
     if (shallowDepth > 0)
-        return NoteFailure(false,
+        return NoteHostFailure(false,
                            "the screen shows only %s colours; the game needs thousands (a depth of 15 bits or more)",
                            std::to_string(1 << shallowDepth).c_str());
-    return NoteFailure("the display gave the window no surface to draw in");
+    return NoteHostFailure("the display gave the window no surface to draw in");
 }
 
 bool ReportCloseRequest(HostEvent* event) {
@@ -418,8 +334,7 @@ bool ReportCloseRequest(HostEvent* event) {
 
 bool HostHasVideo() {
     if (g_host.video == VideoState::Untried) {
-        SendSoundLibraryLogToSyslog();
-        EndProcessOnDisplayLoss();
+        CreateServers();
         CatchCloseSignals();
         const bool up = StartVideoOnADisplay();
         g_host.video = up ? VideoState::Up : VideoState::Unavailable;
@@ -431,14 +346,12 @@ bool HostHasVideo() {
 bool HostCreateWindow(int x, int y, int width, int height) {
     if (!HostHasVideo() || g_host.window != nullptr) return false;
     g_host.window = SDL_CreateWindow("", x, y, width, height, SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN);
-    if (g_host.window == nullptr) return NoteFailure("the display refused the game's window");
-    if (!AttachDisplayConnection(g_host.window) && AttachWaylandWindow(g_host.window))
-        g_host.image = &kWaylandWindowImage;
-    if (!WaylandShowsDesktopWindows()) {
+    if (g_host.window == nullptr) return NoteHostFailure("the display refused the game's window");
+    AttachServer(g_host.window);
+    if (const char* unseen = g_host.server->WhyWindowUnseen()) {
         SDL_DestroyWindow(g_host.window);
         g_host.window = nullptr;
-        return NoteFailure(false, "the Wayland compositor offers no desktop windows (xdg_wm_base), which SDL's "
-                                  "window needs");
+        return NoteHostFailure(false, "%s", unseen);
     }
     return true;
 }
@@ -449,7 +362,7 @@ bool HostOpenDisplay(int width, int height) {
     // the display already taken.
     if (g_host.displayOpen) return width == g_host.frameWidth && height == g_host.frameHeight;
     if (g_host.window == nullptr && !HostCreateWindow(0, 0, width, height)) return false;
-    if (!TakeScreen(width, height)) return NoteFailure("the display refused a full-screen window");
+    if (!TakeScreen(width, height)) return NoteHostFailure("the display refused a full-screen window");
     g_host.frameWidth = width;
     g_host.frameHeight = height;
     if (!OpenScreen()) return NoteScreenRefused();
@@ -471,7 +384,7 @@ void HostPresent(const uint32_t* pixels, int width, int height, int pitch, const
         }
     }
     if (!g_host.useWindowImage) PresentIntoSurface(pixels, pitch, changed, changedCount);
-    NoteDisplayTraffic();
+    g_host.server->NoteTraffic();
     HostFramePresented();
 }
 
@@ -486,9 +399,9 @@ bool HostPollEvent(HostEvent* event) {
     // when SDL holds events already. The loop peeks a thousand times a
     // second and almost always finds nothing.
     if (!g_host.sdlMayHoldEvents || !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
-        if (!DisplayHasInput()) return false;
+        if (!g_host.server->HasInput()) return false;
         SDL_PumpEvents();
-        NoteDisplayTraffic();
+        g_host.server->NoteTraffic();
     }
     g_host.sdlMayHoldEvents = true;
     SDL_Event sdlEvent;
@@ -516,8 +429,8 @@ bool HostPollEvent(HostEvent* event) {
             }
             break;
         case SDL_QUIT:
-            // SDL's Wayland driver turns a lost connection into a quit.
-            if (WaylandConnectionLost()) EndOnDisplayLoss();
+            // A driver may turn a lost connection into a quit.
+            if (g_host.server->ConnectionLost()) ExitForLostDisplay();
             return ReportCloseRequest(event);
         default:
             break;
@@ -548,8 +461,6 @@ void HostScreenSize(int* width, int* height) {
     *width = kNoDisplayWidth;
     *height = kNoDisplayHeight;
 }
-
-const char* HostFailureReason() { return g_failureReason; }
 
 void HostShowCursor(bool visible) {
     if (VideoUp()) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);

@@ -7,15 +7,9 @@
 #include <cstring>
 
 #include "platform/host_gamepad.h"
-
-// The one module LoadLibraryA hands out.
-struct PlatformModule {
-    int unused;
-};
+#include "win32_state.h"
 
 namespace {
-
-PlatformModule g_xinputModule{};
 
 constexpr const char* kXInputDllNames[] = {"xinput1_4.dll", "xinput9_1_0.dll"};
 
@@ -30,14 +24,14 @@ bool IsXInputDll(LPCSTR fileName) {
 // Called by the game's start-up for XInput, trying each of its names.
 HMODULE LoadLibraryA(LPCSTR fileName) {
     if (fileName == nullptr || !IsXInputDll(fileName) || !HostStartGamepads()) return nullptr;
-    return &g_xinputModule;
+    return &win32::State().module.xinput;
 }
 
 // Called by the game's start-up right after LoadLibraryA.
 FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
-    if (module != &g_xinputModule || procName == nullptr || IS_INTRESOURCE(procName)) return nullptr;
+    if (module != &win32::State().module.xinput || procName == nullptr || IS_INTRESOURCE(procName)) return nullptr;
     if (std::strcmp(procName, "XInputGetState") != 0) return nullptr;
     return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&XInputGetState));
 }
 
-BOOL FreeLibrary(HMODULE module) { return module == &g_xinputModule ? TRUE : FALSE; }
+BOOL FreeLibrary(HMODULE module) { return module == &win32::State().module.xinput ? TRUE : FALSE; }

@@ -1,5 +1,5 @@
 // The Win32 stand-in's state, in one place: window classes and windows, the
-// message queue, the cursor, the resource table and the module's identity.
+// message queue, the cursor, the resource table and the modules' identities.
 // win32_state.cpp owns the one instance; each part is written only by the
 // file named beside it. Everything here runs on the game's one thread.
 #pragma once
@@ -13,6 +13,12 @@
 
 // The one cursor LoadCursor hands out; nothing ever draws it.
 struct PlatformCursor {
+    int unused;
+};
+
+// A module handle's object: only its address matters, as nothing looks
+// inside a module handle here.
+struct PlatformModule {
     int unused;
 };
 
@@ -62,11 +68,12 @@ struct ResourceState {
     size_t count = 0;
 };
 
-// win_main_entry.cpp: stands for the executable's module; only its address
-// matters, as nothing looks inside a module handle here.
+// enter_win_main.cpp: the executable's module and its empty command line;
+// win32_modules.cpp: the one DLL LoadLibraryA hands out (XInput).
 struct ModuleState {
     char identity = 0;
     char emptyCommandLine[1] = {0};
+    PlatformModule xinput{};
 };
 
 struct Win32State {

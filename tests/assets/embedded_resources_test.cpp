@@ -48,7 +48,7 @@ constexpr D3DCOLOR kPlayerColourKey = PackedRgb(kKeyColour);
 class SheetTextureTest : public testing::Test {
 protected:
     void SetUp() override {
-        null_host::Reset();
+        null_host::ResetMachineAndClock();
         d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
         ASSERT_NE(d3d_, nullptr);
         D3DPRESENT_PARAMETERS params{};

@@ -216,7 +216,7 @@ def case_music_mono_stereo_mono(exe):
     """A bgm.mp3 joined from mono, stereo and mono parts: the stereo part is
     heard, its two tones each on its own channel."""
     with tempfile.TemporaryDirectory(prefix="sprite-demo-joined-") as workdir:
-        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "windows", "make_joined_mp3.sh")
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "make_joined_mp3.sh")
         subprocess.run(["sh", script, os.path.join(workdir, "bgm.mp3"), os.path.join(workdir, "joined.pcm"),
                         os.path.join(workdir, "joined.parts"), "44100"], check=True)
         recording = os.path.join(workdir, "music.raw")

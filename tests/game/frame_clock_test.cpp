@@ -44,7 +44,7 @@ int DrainDueFrames() {
 
 class FrameClockTest : public ::testing::Test {
   protected:
-    void SetUp() override { null_host::Reset(); }
+    void SetUp() override { null_host::ResetMachineAndClock(); }
 };
 
 }  // namespace
@@ -78,7 +78,7 @@ TEST_F(FrameClockTest, StallsUpToASecondAreCaughtUpLongerOnesResynchronise) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.stallMs << " ms stall");
-        null_host::Reset();
+        null_host::ResetMachineAndClock();
         StartFrameClock();
         const uint32_t start = null_host::Clock();
         ASSERT_EQ(DrainDueFrames(), 1);  // the first frame is due at once
@@ -96,7 +96,7 @@ TEST_F(FrameClockTest, StallsUpToASecondAreCaughtUpLongerOnesResynchronise) {
 // second before it, on its last millisecond or on its first.
 TEST_F(FrameClockTest, FramesAreDueOnTheirMillisecondsAcrossTheClockWrapping) {
     for (uint32_t startMs : {1000u, 0xFFFFFFFFu - 500, 0xFFFFFFFFu, 0u}) {
-        null_host::Reset(startMs);
+        null_host::ResetMachineAndClock(startMs);
         StartFrameClock();
         EXPECT_EQ(RunSchedule(2000), ExactSchedule(120)) << "clock at " << startMs << " ms when the run starts";
     }

@@ -10,8 +10,8 @@
 #include "fake_gamepad.h"
 #include "graphics/frame_composition.h"
 #include "graphics/graphics_device.h"
+#include "player_at_start.h"
 #include "platform/resource_table.h"
-#include "player/player_jump.h"
 #include "player/player_state.h"
 
 namespace game_test {
@@ -81,13 +81,7 @@ void EnsureMainWindow() {
 }
 
 void ResetGameState() {
-    g_player = kPlayerAtStart;
-    g_playerMode = kPlayerModeAtStart;
-    g_facing = kFacingAtStart;
-    g_animTick = 0;
-    g_walking = 0;
-    g_jumpPhase = kJumpPhaseAtStart;
-    g_jumpReady = kJumpReadyAtStart;
+    PutPlayerAtStart();
     g_frameCount = 0;
     g_background = kBackgroundAtStart;
 }
@@ -103,7 +97,7 @@ void TearDownGraphics() {
 }
 
 void GameTest::SetUp() {
-    null_host::Reset();
+    null_host::ResetMachineAndClock();
     fake_kit::Reset();
     fake_gamepad::Reset();
     InstallFixtureResources();

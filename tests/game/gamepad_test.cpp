@@ -14,12 +14,11 @@
 #include "player/gamepad.h"
 #include "player/keyboard.h"
 #include "player/player_state.h"
+#include "stick_cases.h"
 
 using namespace game_test;
 
 namespace {
-
-constexpr int16_t kDeadZone = XINPUT_GAMEPAD_LEFT_THUMB_DEADZONE;
 
 // The controls held on a span of frames.
 struct Held {
@@ -78,7 +77,7 @@ void HoldStick(bool left, bool right, bool jump) {
 
 // Just past the dead zone, on a pad in the last slot.
 void HoldStickBarely(bool left, bool right, bool jump) {
-    fake_gamepad::SetLeftStick(3, left ? -kDeadZone - 1 : right ? kDeadZone + 1 : 0, kDeadZone);
+    fake_gamepad::SetLeftStick(3, left ? -kStickDeadZone - 1 : right ? kStickDeadZone + 1 : 0, kStickDeadZone);
     fake_gamepad::SetButtons(
         3, static_cast<uint16_t>(((left && right) ? XINPUT_GAMEPAD_DPAD_RIGHT : 0) | (jump ? XINPUT_GAMEPAD_A : 0)));
 }
@@ -146,23 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Sources, PadPlaysAsKeysTest,
                          [](const ::testing::TestParamInfo<Source>& info) { return info.param.name; });
 
 TEST_F(GamepadTest, TheStickCountsOnlyPastItsDeadZoneAndOnlySideways) {
-    struct Case {
-        int16_t x, y;
-        bool left, right;
-    };
-    const Case cases[] = {
-        {0, 0, false, false},
-        {kDeadZone, 0, false, false},
-        {-kDeadZone, 0, false, false},
-        {kDeadZone + 1, 0, false, true},
-        {static_cast<int16_t>(-kDeadZone - 1), 0, true, false},
-        {32767, 0, false, true},
-        {-32768, 0, true, false},
-        {0, 32767, false, false},
-        {0, -32768, false, false},
-        {kDeadZone, 32767, false, false},
-    };
-    for (const Case& c : cases) {
+    for (const StickCase& c : kStickCases) {
         fake_gamepad::SetLeftStick(2, c.x, c.y);
         EXPECT_EQ(IsPadLeftDown(), c.left) << c.x << "," << c.y;
         EXPECT_EQ(IsPadRightDown(), c.right) << c.x << "," << c.y;

@@ -19,7 +19,7 @@ class StartupTest : public ::testing::Test {
   protected:
     void SetUp() override {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
-        null_host::Reset();
+        null_host::ResetMachineAndClock();
         fake_kit::Reset();
         InstallFixtureResources();
     }

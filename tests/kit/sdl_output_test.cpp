@@ -2,7 +2,8 @@
 // starts and stays silent; on SDL's dummy driver its own threads (the worker
 // and SDL's audio thread) play a sound through to its end, watched through
 // the mix observer (the kit's observed variant). SDL is started for audio
-// only, so nothing about video or the screen saver changes.
+// only, so nothing about video or the screen saver changes; the sound
+// server's library is told to log to the system log first.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -62,6 +63,39 @@ TEST(SdlOutput, WithoutAUsableDriverInitSucceedsAndSoundCallsFail) {
     EXPECT_EQ(KitPlayMusic("bgm.mp3", KitPlayLoop), -1);
     SetResourceTable(nullptr, 0);
     StopKit();
+}
+
+// The sound server's library logs to the system log, not to stderr, unless
+// the user chose where: set before SDL tries any audio driver, so it holds
+// even when none opens (the library reads it as SDL connects, so a setting
+// made once a device is open would come too late).
+TEST(SdlOutput, SendsTheSoundLibrarysLogToTheSystemLogUnlessTheUserChoseWhere) {
+    constexpr const char* kTargets[] = {"PULSE_LOG_SYSLOG", "PULSE_LOG_JOURNAL", "PULSE_LOG_FILE"};
+    struct Case {
+        const char* chosen;  // the target the user set, with `value`
+        const char* value;
+        const char* syslogAfter;  // PULSE_LOG_SYSLOG after KitInit (null: unset)
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "1"},
+        {"PULSE_LOG_SYSLOG", "0", "0"},
+        {"PULSE_LOG_JOURNAL", "1", nullptr},
+        {"PULSE_LOG_FILE", "/dev/null", nullptr},
+    };
+    for (const Case& c : cases) {
+        for (const char* target : kTargets) unsetenv(target);
+        if (c.chosen != nullptr) setenv(c.chosen, c.value, 1);
+        setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+        StartKit();
+        const char* syslog = std::getenv("PULSE_LOG_SYSLOG");
+        if (c.syslogAfter == nullptr) {
+            EXPECT_EQ(syslog, nullptr) << c.chosen;
+        } else {
+            EXPECT_STREQ(syslog, c.syslogAfter) << (c.chosen != nullptr ? c.chosen : "nothing chosen");
+        }
+        StopKit();
+    }
+    for (const char* target : kTargets) unsetenv(target);
 }
 
 TEST(SdlOutput, DummyDriverPlaysASoundToItsEndOnTheKitsOwnThreads) {

@@ -132,6 +132,6 @@ for told in "Run anyway" "bgm.mp3.mp3" "message box"; do
 done
 
 python3 "$tests/support/wine_env.py" prepare "$work/wine-prefix"
-sh "$tests/windows/make_tone_mp3.sh" "$work/tone.mp3" 44100 1 100 1 tagged
+sh "$tests/support/make_tone_mp3.sh" "$work/tone.mp3" 44100 1 100 1 tagged
 python3 "$tests/windows/game_under_wine.py" "$exe" "$work/wine-prefix" play null "$work/tone.mp3"
 echo "release artefacts: all installed and started"

@@ -1,6 +1,8 @@
 """Starts the installed game the way a desktop menu does, from the command of
 its desktop entry, on a private Xvfb screen: the first frame and Escape, and
-the music of a bgm.mp3 in the directory it is started from.
+the music of a bgm.mp3 in the directory it is started from. First the
+installed README is read back: every page and picture it links to is
+installed beside it, each picture the same bytes as the tree's.
 
 usage: installed_game_test.py [--runner RUNNER] DESKTOP_ENTRY INSTALLED_GAME
 RUNNER runs a game installed for another architecture (run-under-qemu.sh for
@@ -9,6 +11,7 @@ arm64)."""
 import configparser
 import glob
 import os
+import re
 import shlex
 import sys
 
@@ -18,6 +21,11 @@ from screen import on_runner, runner_arguments  # noqa: E402  (on the path game_
 
 MENU_CATEGORY = "Game"
 ICON_THEME_DIR = "/usr/share/icons/hicolor"
+INSTALLED_README = "/usr/share/doc/sprite-demo/README.md"
+SOURCE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+# A link's target in markdown, a picture's with "!" before it; addresses and
+# anchors are not files.
+LINK = re.compile(r"(!?)\[[^\]]*\]\(([^)\s]+)\)")
 # What the end-to-end cases check of the real program, here of the installed one.
 CASES = ["startup-and-escape", "music"]
 
@@ -38,7 +46,25 @@ def menu_command(entry_path):
     return shlex.split(entry["Exec"])
 
 
+def readme_links_installed():
+    """Every page and picture the installed README links to is beside it;
+    each picture is the tree's, byte for byte."""
+    with open(INSTALLED_README) as f:
+        links = LINK.findall(f.read())
+    local = [(bang == "!", target) for bang, target in links if "://" not in target and not target.startswith("#")]
+    pictures = [target for picture, target in local if picture]
+    assert pictures, f"{INSTALLED_README} shows no picture"
+    for picture, target in local:
+        installed = os.path.join(os.path.dirname(INSTALLED_README), target.split("#")[0])
+        assert os.path.isfile(installed), f"the installed README links to {target}, which is not installed"
+        if picture:
+            with open(installed, "rb") as shown, open(os.path.join(SOURCE_DIR, target), "rb") as tree:
+                assert shown.read() == tree.read(), f"the installed {target} is not the tree's"
+    print(f"installed README: its {len(local) - len(pictures)} pages and {len(pictures)} pictures beside it")
+
+
 def main(runner, entry_path, installed_game):
+    readme_links_installed()
     command = menu_command(entry_path)
     assert command == [installed_game], f"the menu runs {command}, not {installed_game}"
     print(f"desktop entry: listed under {MENU_CATEGORY}, runs {installed_game}")

@@ -63,7 +63,7 @@ void HoldKeysFor(int frame) {
 class FrameAllocationTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        null_host::Reset();
+        null_host::ResetMachineAndClock();
         // The music file is looked up in the working directory, as the game does.
         workdir_ = std::filesystem::temp_directory_path() / ("frame-allocation-" + std::to_string(getpid()));
         std::filesystem::create_directories(workdir_);

@@ -7,7 +7,7 @@ namespace {
 
 class Direct3DTest : public ::testing::Test {
   protected:
-    void SetUp() override { null_host::Reset(); }
+    void SetUp() override { null_host::ResetMachineAndClock(); }
 };
 
 TEST_F(Direct3DTest, NoObjectWithoutVideoOrForAnotherSdkVersion) {

@@ -36,7 +36,7 @@ ID3DXSprite* MakeGameSprite(IDirect3DDevice9* device) {
 }
 
 void DeviceTest::SetUp() {
-    null_host::Reset();
+    null_host::ResetMachineAndClock();
     d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
     ASSERT_NE(d3d_, nullptr);
     D3DPRESENT_PARAMETERS params = GameParameters();

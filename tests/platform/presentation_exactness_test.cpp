@@ -109,7 +109,7 @@ constexpr Stretch kScript[] = {
 class PresentationExactnessTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        null_host::Reset();
+        null_host::ResetMachineAndClock();
         fake_kit::Reset();
         ASSERT_TRUE(RegisterMainWindowClass());
         g_hWnd = CreateMainWindow();

@@ -44,7 +44,7 @@ RecordingState& Recording() {
 }
 
 void RecordingWindowTest::SetUp() {
-    null_host::Reset();
+    null_host::ResetMachineAndClock();
     ASSERT_TRUE(RegisterRecordingClassOnce());
     DrainQueue();
     Recording() = RecordingState{};

@@ -8,7 +8,7 @@ namespace {
 
 class HostBackedTest : public ::testing::Test {
   protected:
-    void SetUp() override { null_host::Reset(); }
+    void SetUp() override { null_host::ResetMachineAndClock(); }
 };
 
 TEST_F(HostBackedTest, ShowCursorCountsAndTellsTheHostOnlyWhenVisibilityChanges) {

@@ -16,12 +16,11 @@
 #include "import_replacement.h"
 #include "player/gamepad.h"
 #include "player/keyboard.h"
-#include "player/player_jump.h"
 #include "player/player_state.h"
+#include "player_at_start.h"
+#include "stick_cases.h"
 
 namespace {
-
-constexpr SHORT kDeadZone = XINPUT_GAMEPAD_LEFT_THUMB_DEADZONE;
 constexpr int kKeyL = 0x4C;
 constexpr int kKeyH = 0x48;
 constexpr int kKeyX = 0x58;
@@ -63,13 +62,7 @@ void StartPads(Dlls dlls, std::initializer_list<int> plugged) {
     g_script = ScriptedPads{};
     g_script.dlls = dlls;
     for (int slot : plugged) g_script.plugged[slot] = true;
-    g_player = kPlayerAtStart;
-    g_playerMode = kPlayerModeAtStart;
-    g_facing = kFacingAtStart;
-    g_animTick = 0;
-    g_walking = 0;
-    g_jumpPhase = kJumpPhaseAtStart;
-    g_jumpReady = kJumpReadyAtStart;
+    PutPlayerAtStart();
     static HWND window =
         CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     StartGamepads(window);
@@ -108,12 +101,7 @@ const Held kPlay[] = {{40, false, true, false}, {3, false, false, false}, {25, t
                       {5, true, true, false},   {5, false, false, false}};
 
 std::vector<Frame> Play(void (*hold)(bool, bool, bool)) {
-    g_player = kPlayerAtStart;
-    g_playerMode = kPlayerModeAtStart;
-    g_facing = kFacingAtStart;
-    g_animTick = 0;
-    g_walking = 0;
-    g_jumpReady = kJumpReadyAtStart;
+    PutPlayerAtStart();
     std::vector<Frame> frames;
     for (const Held& held : kPlay) {
         hold(held.left, held.right, held.jump);
@@ -140,7 +128,7 @@ void HoldDpad(bool left, bool right, bool jump) {
 
 // Left just past the dead zone, right on the keys.
 void HoldStickAndKey(bool left, bool right, bool jump) {
-    g_script.pads[1].sThumbLX = static_cast<SHORT>(left ? -kDeadZone - 1 : 0);
+    g_script.pads[1].sThumbLX = static_cast<SHORT>(left ? -kStickDeadZone - 1 : 0);
     g_script.keys[kKeyL] = right;
     g_script.pads[1].wButtons = jump ? XINPUT_GAMEPAD_A : 0;
 }
@@ -203,23 +191,8 @@ CHECK_CASE(APadPlaysOnTheSameFramesAsTheKeys) {
 }
 
 CHECK_CASE(TheStickCountsPastItsDeadZoneOnly) {
-    struct Case {
-        SHORT x, y;
-        bool left, right;
-    };
-    const Case cases[] = {
-        {0, 0, false, false},
-        {kDeadZone, 0, false, false},
-        {-kDeadZone, 0, false, false},
-        {kDeadZone + 1, 0, false, true},
-        {-kDeadZone - 1, 0, true, false},
-        {32767, 0, false, true},
-        {-32768, 0, true, false},
-        {0, 32767, false, false},
-        {0, -32768, false, false},
-    };
     StartPads(Dlls::Both, {3});
-    for (const Case& c : cases) {
+    for (const StickCase& c : kStickCases) {
         g_script.pads[3].sThumbLX = c.x;
         g_script.pads[3].sThumbLY = c.y;
         CHECK(IsLeftDown() == c.left);

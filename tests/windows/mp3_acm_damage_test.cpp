@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "check_harness.h"
+#include "mp3_damaged_files.h"
 #include "mp3_decoder.h"
 #include "mp3_pass.h"
 #include "mpeg_bytes.h"
@@ -26,6 +27,9 @@ using kit::Mp3Open;
 using kit::MusicStream;
 using kit::OpenMusicStream;
 using kit::PopMusicFrame;
+using mp3_files::FrameOffsets;
+using mp3_files::Inserted;
+using mp3_files::WithInfoTagFrameCount;
 
 namespace {
 
@@ -57,56 +61,6 @@ constexpr size_t kPatternJunkBytes = 256 * kKilobyte;  // sync bytes, repeated h
 constexpr int kNoiseFrames = 2000;
 constexpr size_t kZeroedBytes = 4 * kKilobyte;
 constexpr size_t kHeaderBytes = 4;
-
-// MPEG-1 layer III only, which is all the base file holds.
-constexpr int kBitrateKbps[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
-constexpr size_t kSlotFactor = 144;
-
-size_t FrameBytes(const uint8_t* header) {
-    const size_t padding = (header[2] >> 1) & 1;
-    return kSlotFactor * kBitrateKbps[header[2] >> 4] * 1000 / kSampleRate + padding;
-}
-
-// Where each frame of the base file starts.
-std::vector<size_t> FrameOffsets(const std::vector<uint8_t>& mp3) {
-    std::vector<size_t> offsets;
-    for (size_t p = 0; p + 4 <= mp3.size() && mp3[p] == 0xFF; p += FrameBytes(&mp3[p])) offsets.push_back(p);
-    return offsets;
-}
-
-std::vector<uint8_t> Inserted(const std::vector<uint8_t>& mp3, size_t at, const std::vector<uint8_t>& bytes) {
-    std::vector<uint8_t> out(mp3.begin(), mp3.begin() + at);
-    out.insert(out.end(), bytes.begin(), bytes.end());
-    out.insert(out.end(), mp3.begin() + at, mp3.end());
-    return out;
-}
-
-// CRC-16 (reflected 0x8005, as lame's tag uses) of the info frame up to its CRC.
-uint16_t LameCrc(const uint8_t* p, size_t bytes) {
-    uint16_t crc = 0;
-    for (size_t i = 0; i < bytes; ++i) {
-        crc ^= p[i];
-        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
-    }
-    return crc;
-}
-
-// The info frame with another frame count, its CRC made to hold again.
-std::vector<uint8_t> WithTagFrameCount(const std::vector<uint8_t>& mp3, uint32_t frames) {
-    // lame's VBR tag: "Xing" after the header and 32 bytes of side
-    // information, its flags, then the frame count; the LAME extension follows
-    // the Xing fields (120 bytes from "Xing") and ends with the CRC at 34.
-    constexpr size_t kXing = 4 + 32;
-    constexpr size_t kFrameCount = kXing + 8;
-    constexpr size_t kCrc = kXing + 120 + 34;
-    std::vector<uint8_t> out = mp3;
-    if (std::memcmp(&out[kXing], "Xing", 4) != 0) return {};
-    for (int i = 0; i < 4; ++i) out[kFrameCount + i] = static_cast<uint8_t>(frames >> (24 - 8 * i));
-    const uint16_t crc = LameCrc(out.data(), kCrc);
-    out[kCrc] = static_cast<uint8_t>(crc >> 8);
-    out[kCrc + 1] = static_cast<uint8_t>(crc);
-    return out;
-}
 
 bool Near(const int16_t* a, const int16_t* b, size_t count) {
     for (size_t i = 0; i < count; ++i)
@@ -186,8 +140,8 @@ CHECK_CASE(DamagedFilesEndSoonAndTheAudioAroundTheDamageIsHeard) {
     cases.push_back({"4 kB zeroed", zeroed, Heard::Around});
     cases.push_back({"cut off inside a frame",
                      std::vector<uint8_t>(mp3.begin(), mp3.begin() + frames[kDamagedFrame * 2] + 100), Heard::Head});
-    cases.push_back({"info tag claiming a million frames", WithTagFrameCount(mp3, 1000000), Heard::AtLeastAll});
-    cases.push_back({"info tag claiming no frames", WithTagFrameCount(mp3, 0), Heard::AtLeastAll});
+    cases.push_back({"info tag claiming a million frames", WithInfoTagFrameCount(mp3, 1000000), Heard::AtLeastAll});
+    cases.push_back({"info tag claiming no frames", WithInfoTagFrameCount(mp3, 0), Heard::AtLeastAll});
     const std::vector<uint8_t> picture = Id3v2TagClaiming(RandomBytes(100 * kKilobyte, 99), 40 * kKilobyte);
     std::vector<uint8_t> shortTag = picture;
     shortTag.insert(shortTag.end(), mp3.begin(), mp3.end());

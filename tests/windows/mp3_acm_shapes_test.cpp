@@ -1,5 +1,5 @@
 // The Windows MP3 decoder on the damaged and joined files of the Linux
-// decoder's table (tests/kit/mp3_damaged_files.h): each plays the audible
+// decoder's table (tests/support/mp3_damaged_files.h): each plays the audible
 // length its damage allows, every pass is the first again, and a file joined
 // from mono and stereo parts plays every part as libmpg123 decodes that part
 // alone, mono parts on both channels and no click where parts meet.

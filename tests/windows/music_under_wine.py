@@ -49,7 +49,7 @@ def make_track(work, music):
 
 
 def make_joined_track(work, music):
-    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "make_joined_mp3.sh")
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "make_joined_mp3.sh")
     subprocess.run(["sh", script, music, os.path.join(work, "joined.pcm"), os.path.join(work, "joined.parts"), "44100"],
                    check=True)
 

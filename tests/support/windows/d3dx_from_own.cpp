@@ -1,6 +1,6 @@
 // Our D3DX under the recording decorators: the library of
 // platform/d3dx_windows built again with its entry points renamed
-// (tests/windows/CMakeLists.txt), so the decorators can define the names the
+// (d3dx_over_direct3d9_renamed), so the decorators can define the names the
 // game calls.
 #include "d3dx_under_test.h"
 

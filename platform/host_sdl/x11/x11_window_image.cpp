@@ -1,5 +1,5 @@
-// The window's pixels in memory shared with the X server, uploaded without
-// waiting.
+// The X11 server's window image: the window's pixels in memory shared with
+// the X server, uploaded without waiting; see x11_window_image.h.
 #include "x11_window_image.h"
 
 #include <X11/Xlib.h>
@@ -12,8 +12,8 @@
 #include <cstring>
 #include <vector>
 
-#include "x11_connection.h"
 #include "pixel_layout.h"
+#include "x11_connection.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ void FreeImage(Display* display) {
     shmdt(g_image.segment.shmaddr);
     g_image.image = nullptr;
     g_image.uploadUnread = false;
-    NoteDisplayTraffic();
+    X11_NoteTraffic();
 }
 
 // Attaches a new segment to the server; the segment is marked for removal
@@ -97,7 +97,7 @@ bool AttachSegment(Display* display, size_t bytes) {
     const bool attached = XShmAttach(display, &g_image.segment) != 0;
     XSync(display, False);
     XSetErrorHandler(previous);
-    NoteDisplayTraffic();
+    X11_NoteTraffic();
     shmctl(id, IPC_RMID, nullptr);
     if (attached && !g_image.attachRefused) return true;
     shmdt(address);
@@ -106,13 +106,13 @@ bool AttachSegment(Display* display, size_t bytes) {
 
 }  // namespace
 
-bool MakeWindowImage(int width, int height, ScreenPixels* screen) {
-    Display* display = AttachedDisplay();
+bool X11_MakeWindowImage(int width, int height, ScreenPixels* screen) {
+    Display* display = X11_AttachedDisplay();
     if (display == nullptr || width <= 0 || height <= 0 || !XShmQueryExtension(display)) return false;
-    AwaitWindowImageRead();
+    X11_AwaitWindowImageRead(screen);
     FreeImage(display);
     XWindowAttributes window{};
-    if (!XGetWindowAttributes(display, AttachedWindow(), &window)) return false;
+    if (!XGetWindowAttributes(display, X11_AttachedWindow(), &window)) return false;
     XImage* image = XShmCreateImage(display, window.visual, static_cast<unsigned>(window.depth), ZPixmap, nullptr,
                                     &g_image.segment, static_cast<unsigned>(width), static_cast<unsigned>(height));
     if (image == nullptr) return false;
@@ -127,7 +127,7 @@ bool MakeWindowImage(int width, int height, ScreenPixels* screen) {
     image->data = g_image.segment.shmaddr;
     g_image.image = image;
     g_image.converts = converts;
-    if (g_image.gc == nullptr) g_image.gc = XCreateGC(display, AttachedWindow(), 0, nullptr);
+    if (g_image.gc == nullptr) g_image.gc = XCreateGC(display, X11_AttachedWindow(), 0, nullptr);
     if (converts) {
         g_image.staging.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0u);
         *screen = ScreenPixels{g_image.staging.data(), width, height, width, 0u};
@@ -139,22 +139,22 @@ bool MakeWindowImage(int width, int height, ScreenPixels* screen) {
     return true;
 }
 
-void AwaitWindowImageRead() {
+void X11_AwaitWindowImageRead(ScreenPixels*) {
     if (!g_image.uploadUnread) return;
-    Display* display = AttachedDisplay();
+    Display* display = X11_AttachedDisplay();
     // The server handles requests in order and reads the pixels while it
     // handles the upload: anything it sent after that (the upload's own
     // completion event, read before the last event pump) says it is done.
     if (static_cast<long>(LastKnownRequestProcessed(display) - g_image.lastUpload) < 0) {
         XSync(display, False);
-        NoteDisplayTraffic();
+        X11_NoteTraffic();
     }
     g_image.uploadUnread = false;
 }
 
-void UploadWindowImage(const PixelRect* rects, int count) {
+void X11_UploadWindowImage(const PixelRect* rects, int count) {
     if (g_image.image == nullptr || count <= 0) return;
-    Display* display = AttachedDisplay();
+    Display* display = X11_AttachedDisplay();
     for (int i = 0; i < count; ++i) {
         const PixelRect& r = rects[i];
         // The server has read the last upload: the host awaited that before
@@ -162,11 +162,11 @@ void UploadWindowImage(const PixelRect* rects, int count) {
         if (g_image.converts)
             ConvertRect(g_image.format, g_image.staging.data(), g_image.image->width,
                         reinterpret_cast<uint8_t*>(g_image.image->data), g_image.image->bytes_per_line, r);
-        XShmPutImage(display, AttachedWindow(), g_image.gc, g_image.image, r.left, r.top, r.left, r.top,
+        XShmPutImage(display, X11_AttachedWindow(), g_image.gc, g_image.image, r.left, r.top, r.left, r.top,
                      static_cast<unsigned>(r.right - r.left), static_cast<unsigned>(r.bottom - r.top), True);
     }
     g_image.lastUpload = NextRequest(display) - 1;
     g_image.uploadUnread = true;
-    ExpectAnswerTo(g_image.lastUpload);
+    X11_ExpectAnswerTo(g_image.lastUpload);
     XFlush(display);
 }

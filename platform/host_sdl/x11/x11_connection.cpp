@@ -1,4 +1,5 @@
-// The X11 connection under SDL's video: loss, pending input, placement.
+// The X11 server's connection under SDL's video: loss, pending input,
+// placement; see x11_connection.h.
 #include "x11_connection.h"
 
 #include <SDL_syswm.h>
@@ -10,14 +11,14 @@
 #include <cstring>
 
 #include "display_loss.h"
-#include "sleep_watch.h"
+#include "platform/sleep_watch.h"
 
 namespace {
 
-// The connection as the SDL host's X11 part knows it; only the game's one
+// The connection as the SDL host's X11 server knows it; only the game's one
 // thread touches it.
 struct X11Connection {
-    // Set once by AttachDisplayConnection.
+    // Set once by X11_AttachWindow.
     Display* display = nullptr;
     Window window = 0;
     // Whether Xlib may hold events it read without being asked to (as while
@@ -33,13 +34,13 @@ struct X11Connection {
 X11Connection g_x11;
 
 // Called by Xlib on the thread that found the connection gone.
-int EndOnLostConnection(Display*) { EndOnDisplayLoss(); }
+int ExitOnLostConnection(Display*) { ExitForLostDisplay(); }
 
 }  // namespace
 
-void EndProcessOnDisplayLoss() { XSetIOErrorHandler(EndOnLostConnection); }
+void X11_CatchConnectionLoss() { XSetIOErrorHandler(ExitOnLostConnection); }
 
-bool AttachDisplayConnection(SDL_Window* window) {
+bool X11_AttachWindow(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
@@ -50,12 +51,12 @@ bool AttachDisplayConnection(SDL_Window* window) {
     return true;
 }
 
-_XDisplay* AttachedDisplay() { return g_x11.display; }
-unsigned long AttachedWindow() { return g_x11.window; }
+_XDisplay* X11_AttachedDisplay() { return g_x11.display; }
+unsigned long X11_AttachedWindow() { return g_x11.window; }
 
-void NoteDisplayTraffic() { g_x11.xlibMayHoldEvents = true; }
+void X11_NoteTraffic() { g_x11.xlibMayHoldEvents = true; }
 
-void ExpectAnswerTo(unsigned long request) {
+void X11_ExpectAnswerTo(unsigned long request) {
     g_x11.answerDue = true;
     g_x11.answerDueTo = request;
     WatchDuringSleeps(-1);
@@ -101,7 +102,7 @@ bool SocketMayHaveInput() {
 
 }  // namespace
 
-bool DisplayHasInput() {
+bool X11_HasInput() {
     if (g_x11.display == nullptr) return true;
     NoteAnswerRead();
     bool waiting = false;
@@ -116,7 +117,7 @@ bool DisplayHasInput() {
     return events;
 }
 
-int WindowShallowDepth() {
+int X11_ShallowDepth() {
     constexpr int kLeastDepth = 15;  // 5 bits a channel
     XWindowAttributes window{};
     if (g_x11.display == nullptr || !XGetWindowAttributes(g_x11.display, g_x11.window, &window)) return 0;
@@ -145,7 +146,7 @@ bool WindowManagerRuns() {
 
 }  // namespace
 
-void CoverDisplayBounds(const SDL_Rect& bounds) {
+void X11_CoverDisplayBounds(const SDL_Rect& bounds) {
     // A window manager answers the full-screen request itself, in its own
     // time; moving the window meanwhile would only fight it.
     if (g_x11.display == nullptr || WindowManagerRuns()) return;

@@ -1,6 +1,7 @@
 // Damaged and joined MP3 files for the tests of both builds' decoders, and
 // what each must play: the same table on Linux and under Wine, so the two
-// builds are held to the same audible length for every file.
+// builds are held to the same audible length for every file; and the changes
+// they are made with, for the tests that make more.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,19 @@
 namespace mp3_files {
 
 constexpr size_t kSamplesPerFrame = 1152;  // MPEG-1 layer III, as every file here
+
+// Where each frame of a file of whole frames (an info frame included)
+// starts, as far as its frames run unbroken from the first byte; free format
+// too, its length measured by the reader from the first frame.
+std::vector<size_t> FrameOffsets(const std::vector<uint8_t>& mp3);
+
+// `mp3` with `bytes` put in at offset `at`.
+std::vector<uint8_t> Inserted(const std::vector<uint8_t>& mp3, size_t at, const std::vector<uint8_t>& bytes);
+
+// A lame file whose first frame is its info frame (MPEG-1 stereo), with the
+// tag's frame count changed and its CRC made to hold again, as a tool that
+// rewrites the count would leave it; empty when the first frame holds no tag.
+std::vector<uint8_t> WithInfoTagFrameCount(const std::vector<uint8_t>& mp3, uint32_t frames);
 
 struct DamagedCopy {
     std::string what;

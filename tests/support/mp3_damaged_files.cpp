@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 #include "mpeg_bytes.h"
@@ -24,9 +25,20 @@ constexpr int kStereo = 2;
 constexpr uint32_t kStaleFrameCounts[] = {15, 1000000};
 constexpr size_t kFramesLeftByCut = 30;
 
-// Where each frame of a file of whole frames (an info frame included)
-// starts, free format too: the reader measures the first frame, and every
-// later one has its length.
+Bytes Prefixed(const Bytes& prefix, const Bytes& mp3) { return Inserted(mp3, 0, prefix); }
+
+// CRC-16 (reflected 0x8005, as lame's tag uses) of the info frame up to its CRC.
+uint16_t LameTagCrc(const uint8_t* p, size_t bytes) {
+    uint16_t crc = 0;
+    for (size_t i = 0; i < bytes; ++i) {
+        crc ^= p[i];
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
+    }
+    return crc;
+}
+
+}  // namespace
+
 std::vector<size_t> FrameOffsets(const Bytes& mp3) {
     std::vector<size_t> offsets;
     mpeg::Frame first;
@@ -45,24 +57,14 @@ Bytes Inserted(const Bytes& mp3, size_t at, const Bytes& bytes) {
     return out;
 }
 
-Bytes Prefixed(const Bytes& prefix, const Bytes& mp3) { return Inserted(mp3, 0, prefix); }
-
-uint16_t LameTagCrc(const uint8_t* p, size_t bytes) {
-    uint16_t crc = 0;
-    for (size_t i = 0; i < bytes; ++i) {
-        crc ^= p[i];
-        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
-    }
-    return crc;
-}
-
-// The info frame with another frame count and its CRC made to hold again, as
-// a tool that rewrites the count would leave it.
-Bytes WithTagFrameCount(const Bytes& mp3, uint32_t frames) {
-    // lame's tag: "Xing" after the header and MPEG-1 stereo side information,
-    // its flags, the frame count; the LAME extension (CRC at its byte 34)
-    // follows the Xing fields, 120 bytes from "Xing".
+Bytes WithInfoTagFrameCount(const Bytes& mp3, uint32_t frames) {
+    // lame's tag: "Xing" ("Info" in a constant-rate file) after the header and
+    // MPEG-1 stereo side information, its flags, the frame count; the LAME
+    // extension (CRC at its byte 34) follows the Xing fields, 120 bytes from
+    // "Xing".
     constexpr size_t kXing = 4 + 32, kFrameCount = kXing + 8, kCrc = kXing + 120 + 34;
+    if (mp3.size() < kCrc + 2 || (std::memcmp(&mp3[kXing], "Xing", 4) != 0 && std::memcmp(&mp3[kXing], "Info", 4) != 0))
+        return {};
     Bytes out = mp3;
     for (int i = 0; i < 4; ++i) out[kFrameCount + i] = static_cast<uint8_t>(frames >> (24 - 8 * i));
     const uint16_t crc = LameTagCrc(out.data(), kCrc);
@@ -70,8 +72,6 @@ Bytes WithTagFrameCount(const Bytes& mp3, uint32_t frames) {
     out[kCrc + 1] = static_cast<uint8_t>(crc);
     return out;
 }
-
-}  // namespace
 
 std::vector<DamagedCopy> DamagedCopies(const Bytes& mp3, size_t intactFrames) {
     const std::vector<size_t> frames = FrameOffsets(mp3);
@@ -112,7 +112,7 @@ std::vector<DamagedCopy> DamagedCopies(const Bytes& mp3, size_t intactFrames) {
                       freeFormat ? 0 : intactFrames, 0});
 
     for (uint32_t count : kStaleFrameCounts)
-        copies.push_back({"an info tag claiming " + std::to_string(count) + " frames", WithTagFrameCount(mp3, count),
+        copies.push_back({"an info tag claiming " + std::to_string(count) + " frames", WithInfoTagFrameCount(mp3, count),
                           intactFrames + padding, 0});
     const size_t audioFrames = frames.size() - 1;  // the info frame holds none
     copies.push_back({"cut after " + std::to_string(kFramesLeftByCut) + " frames, its tag left alone",

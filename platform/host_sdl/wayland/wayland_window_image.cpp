@@ -1,4 +1,5 @@
-// The window's pixels in buffers shared with a Wayland compositor.
+// The Wayland server's window image: the window's pixels in buffers shared
+// with the compositor; see wayland_window_image.h.
 #include "wayland_window_image.h"
 
 #include <SDL_syswm.h>
@@ -150,11 +151,11 @@ void NoteMissed(ShmBuffer* buffer, const PixelRect& r) {
 
 }  // namespace
 
-bool AttachWaylandWindow(SDL_Window* window) {
+bool Wayland_AttachWindow(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND) return false;
-    if (g_wayland.display != nullptr) return g_wayland.shm != nullptr;  // a window made again after a failure
+    if (g_wayland.display != nullptr) return true;  // a window made again after a failure
     g_wayland.display = info.info.wl.display;
     g_wayland.surface = info.info.wl.surface;
     g_wayland.queue = wl_display_create_queue(g_wayland.display);
@@ -165,10 +166,10 @@ bool AttachWaylandWindow(SDL_Window* window) {
     wl_registry_add_listener(registry, &kRegistryListener, nullptr);
     wl_display_roundtrip_queue(g_wayland.display, g_wayland.queue);
     wl_registry_destroy(registry);
-    return g_wayland.shm != nullptr;
+    return true;
 }
 
-bool MakeWaylandWindowImage(int width, int height, ScreenPixels* screen) {
+bool Wayland_MakeWindowImage(int width, int height, ScreenPixels* screen) {
     if (g_wayland.shm == nullptr || width <= 0 || height <= 0) return false;
     FreeBuffers();
     g_wayland.width = width;
@@ -180,7 +181,7 @@ bool MakeWaylandWindowImage(int width, int height, ScreenPixels* screen) {
     return true;
 }
 
-void AwaitWaylandWindowImageRead(ScreenPixels* screen) {
+void Wayland_AwaitWindowImageRead(ScreenPixels* screen) {
     if (g_wayland.bufferCount == 0) return;
     // Releases that SDL's last pump read off the connection.
     wl_display_dispatch_queue_pending(g_wayland.display, g_wayland.queue);
@@ -191,7 +192,7 @@ void AwaitWaylandWindowImageRead(ScreenPixels* screen) {
     screen->pixels = buffer.pixels;
 }
 
-void UploadWaylandWindowImage(const PixelRect* rects, int count) {
+void Wayland_UploadWindowImage(const PixelRect* rects, int count) {
     if (g_wayland.writing < 0 || count <= 0) return;
     ShmBuffer& sent = g_wayland.buffers[g_wayland.writing];
     wl_surface_attach(g_wayland.surface, sent.buffer, 0, 0);
@@ -209,6 +210,6 @@ void UploadWaylandWindowImage(const PixelRect* rects, int count) {
     }
 }
 
-bool WaylandShowsDesktopWindows() { return g_wayland.display == nullptr || g_wayland.desktopWindows; }
+bool Wayland_ShowsDesktopWindows() { return g_wayland.display == nullptr || g_wayland.desktopWindows; }
 
-bool WaylandConnectionLost() { return g_wayland.display != nullptr && wl_display_get_error(g_wayland.display) != 0; }
+bool Wayland_ConnectionLost() { return g_wayland.display != nullptr && wl_display_get_error(g_wayland.display) != 0; }

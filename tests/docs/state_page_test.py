@@ -1,0 +1,103 @@
+"""Holds docs/state.md to the code. Every variable of static storage that the
+compiler put in writable memory in an object of kit/ or platform/ (read off
+this build's objects with nm, as its compile_commands.json lists them) must
+be named on the page, in backticks, in a row whose owner (the second
+column, a backticked path) is the file that defines it; and every variable a
+row names for a file built here must be there. A variable is named as the code names it: `g_host`, `t_lastError`, or
+a function's own static as `TheKit()::kit`.
+
+usage: state_page_test.py STATE_PAGE BUILD_DIR SOURCE_DIR [NM]"""
+
+import json
+import os
+import re
+import shlex
+import subprocess
+import sys
+
+CHECKED_FOLDERS = ("kit/", "platform/")
+# Sections of writable data; .data.rel.ro holds constants that only needed
+# relocating (tables of function pointers).
+WRITABLE = re.compile(r"^\.(bss|tbss|tdata|data(?!\.rel\.ro))")
+VARIABLE = re.compile(r"^(?:[A-Za-z_]\w*\([^()]*\)::)?[A-Za-z_]\w*$")
+QUALIFIER = re.compile(r"\(anonymous namespace\)::|\b[A-Za-z_]\w*::")
+BACKTICKED = re.compile(r"`([^`]+)`")
+
+
+def source_objects(build, source):
+    """(source path from the repository's root, object file) of every
+    compiled file of the checked folders."""
+    with open(os.path.join(build, "compile_commands.json")) as f:
+        commands = json.load(f)
+    for entry in commands:
+        path = os.path.relpath(os.path.join(entry["directory"], entry["file"]), source)
+        if not path.startswith(CHECKED_FOLDERS):
+            continue
+        arguments = entry.get("arguments") or shlex.split(entry["command"])
+        yield path, os.path.join(entry["directory"], arguments[arguments.index("-o") + 1])
+
+
+def writable_variables(nm, obj):
+    """The names of the variables in writable sections of one object, each
+    as the code names it (namespaces left out)."""
+    listing = subprocess.run([nm, "-C", "-f", "sysv", obj], check=True, capture_output=True, text=True).stdout
+    found = set()
+    for line in listing.splitlines():
+        fields = [field.strip() for field in line.split("|")]
+        if len(fields) < 7 or not WRITABLE.match(fields[6]) or fields[0].startswith("guard variable for"):
+            continue
+        name = QUALIFIER.sub("", fields[0])
+        # What the compiler adds (exception personality, sanitizer records)
+        # is not the code's own.
+        if VARIABLE.match(name) and not name.startswith("__") and "." not in fields[0]:
+            found.add(name)
+    return found
+
+
+def page_rows(page):
+    """(owner, backticked words) of each table row whose second column, the
+    owner, opens with a backticked file under a checked folder; the words
+    are every one the row puts in backticks."""
+    rows = []
+    with open(page) as f:
+        for line in f:
+            cells = line.split("|")
+            if not line.startswith("|") or len(cells) < 4:
+                continue
+            owner = BACKTICKED.findall(cells[2])
+            if owner and owner[0].startswith(CHECKED_FOLDERS):
+                rows.append((owner[0], set(BACKTICKED.findall(line))))
+    return rows
+
+
+def named_as_variable(word):
+    """Whether a backticked word names a variable by the house's names (a
+    g_ or t_ prefix, or a function's static), not a type or a file."""
+    return VARIABLE.match(word) is not None and ("::" in word or word.startswith(("g_", "t_")))
+
+
+def main(page, build, source, nm="nm"):
+    in_code = {}
+    for path, obj in source_objects(build, source):
+        if os.path.exists(obj):  # a target no test or program needed is never built
+            in_code.setdefault(path, set()).update(writable_variables(nm, obj))
+    on_page = {}
+    for owner, names in page_rows(page):
+        on_page.setdefault(owner, set()).update(names)
+    faults = []
+    for path, names in sorted(in_code.items()):
+        for name in sorted(names - on_page.get(path, set())):
+            faults.append(f"{path}: `{name}` keeps state, and the page has no row of {path} naming it")
+    for owner, names in sorted(on_page.items()):
+        if owner in in_code:
+            for name in sorted(n for n in names - in_code[owner] if named_as_variable(n)):
+                faults.append(f"{owner}: the page names `{name}`, which the file does not define")
+    checked = sum(len(names) for names in in_code.values())
+    print(f"{len(in_code)} files of {', '.join(CHECKED_FOLDERS)} built here, {checked} variables keeping state")
+    for fault in faults:
+        print(f"FAIL: {fault}")
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(*sys.argv[1:]))
