@@ -203,6 +203,10 @@ SchedulerRegistration RegisterWithScheduler() {
 // kit's lock, which KitInit holds until the mixer is ready.
 DWORD WINAPI RefillLoop(LPVOID output) {
     kit::OutputState& engine = *static_cast<kit::OutputState*>(output);
+    // A refill late by more than a period is heard as a gap. Set here, before
+    // the scheduler is asked, so that the thread never waits on the engine
+    // below it, whatever the scheduler says.
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     const SchedulerRegistration scheduled = RegisterWithScheduler();
     const HANDLE wakeOn[] = {engine.periodDone, engine.stop};
@@ -264,8 +268,6 @@ kit::OutputState* kit::OutputOpen(const OutputFormat& wanted, OutputFormat* gran
         ReleaseStream(*engine);
         return giveUp();
     }
-    // A refill late by more than a period is heard as a gap.
-    SetThreadPriority(thread, THREAD_PRIORITY_TIME_CRITICAL);
     engine->thread = thread;
     if (!g_stoppedAtExit) {
         g_stoppedAtExit = engine;
