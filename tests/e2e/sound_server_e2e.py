@@ -11,7 +11,6 @@ CASE: restart, absent-then-back or default-device-changed; SERVER:
 pulseaudio or pipewire. Prints what it checked and exits 0 when it passed."""
 
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -151,22 +150,21 @@ CASES = {"restart": case_restart, "absent-then-back": case_absent_then_back,
 
 
 def main(exe, case, server_kind):
-    work = tempfile.mkdtemp(prefix="sprite-demo-sound-server-")
-    music_file(work)
-    server = SERVERS[server_kind](os.path.join(work, "server"))
-    try:
-        env = {"SDL_AUDIODRIVER": "pulseaudio", "PULSE_SERVER": server.address}
-        with running_game(exe, workdir=work, extra_env=env) as game:
-            game.focus()
-            floor = wait_still(game)
-            server.wait_until_playing(HEAR_SECONDS)
-            heard_after(game, server, floor, work, "before")
-            said = CASES[case](game, server, floor, work)
-            game.focus()
-            game.escape_ends_quietly()
-    finally:
-        server.close()
-        shutil.rmtree(work, ignore_errors=True)
+    with tempfile.TemporaryDirectory(prefix="sprite-demo-sound-server-") as work:
+        music_file(work)
+        server = SERVERS[server_kind](os.path.join(work, "server"))
+        try:
+            env = {"SDL_AUDIODRIVER": "pulseaudio", "PULSE_SERVER": server.address}
+            with running_game(exe, workdir=work, extra_env=env) as game:
+                game.focus()
+                floor = wait_still(game)
+                server.wait_until_playing(HEAR_SECONDS)
+                heard_after(game, server, floor, work, "before")
+                said = CASES[case](game, server, floor, work)
+                game.focus()
+                game.escape_ends_quietly()
+        finally:
+            server.close()
     print(f"{server.name}, {said}; the music and a landing heard after it; Escape gave exit code 0, "
           "nothing on standard error")
 
