@@ -16,6 +16,7 @@ test_packages=(
   clang libclang-rt-dev
   xvfb xdotool imagemagick python3 openbox weston
   pulseaudio pulseaudio-utils
+  pipewire pipewire-pulse wireplumber dbus-daemon
   lame sox mpg123
   libsdl2-tests
   g++-mingw-w64-i686 mingw-w64-i686-dev

@@ -11,6 +11,13 @@
 //
 // The context starts suspended, as browsers start sound only after a key
 // press or a click on the page: the page's side resumes it on the first one.
+//
+// The device going away: the browser follows the system's default device
+// itself; when it cannot render at all (no device left, a device error) it
+// suspends the context and fires the context's "error" event. The page's
+// side then holds the context suspended (as the kit expects nothing to pull
+// while the device is lost) and a reopen resumes it, which asks the browser
+// for a device again.
 #include "output.h"
 
 #include <cstdint>
@@ -35,6 +42,10 @@ extern "C" {
 // (room for `capacityFrames` frames of `channels`); returns the context's
 // rate, or 0 when the page has no Web Audio.
 int web_audio_open(int capacityFrames, int channels, kit::OutputPull pull, int16_t* samples);
+// Whether the context reported an error since it last played.
+bool web_audio_lost();
+// Asks the lost context to resume; true once it is playing again.
+bool web_audio_reopen();
 }
 
 kit::OutputState* kit::OutputOpen(const OutputFormat&, OutputFormat* granted, OutputPull pull) {
@@ -50,3 +61,9 @@ kit::OutputState* kit::OutputOpen(const OutputFormat&, OutputFormat* granted, Ou
     *granted = OutputFormat{rate, kChannels};
     return state;
 }
+
+bool kit::OutputLost(OutputState*) { return web_audio_lost(); }
+
+// Resuming is the browser's to finish: the first try asks for it, and a
+// later one (the kit tries every half second) finds the context playing.
+bool kit::OutputReopen(OutputState*) { return web_audio_reopen(); }

@@ -18,6 +18,12 @@ mergeInto(LibraryManager.library, {
     // callback that filled it.
     processorFrames: 512,
 
+    // The context; whether it reported an error and has not played since;
+    // a suspension or resumption asked for and not yet settled.
+    context: null,
+    lost: false,
+    settling: null,
+
     // The worklet: plays the blocks in order, hands each back when played,
     // and plays silence when none is there (the page fell behind).
     workletSource: [
@@ -47,6 +53,27 @@ mergeInto(LibraryManager.library, {
       '}',
       'registerProcessor("kit-output", KitOutput);',
     ].join('\n'),
+  },
+
+  web_audio_lost__deps: ['$WebAudio'],
+  web_audio_lost: function() {
+    return WebAudio.lost;
+  },
+
+  // Resumes the lost context once, and says whether it plays again; a
+  // context closed under the page is not brought back.
+  web_audio_reopen__deps: ['$WebAudio'],
+  web_audio_reopen: function() {
+    var context = WebAudio.context;
+    if (!context || context.state === 'closed' || WebAudio.settling) return false;
+    if (context.state === 'running') {
+      WebAudio.lost = false;
+      return true;
+    }
+    WebAudio.settling = context.resume().catch(function() {}).then(function() {
+      WebAudio.settling = null;
+    });
+    return false;
   },
 
   web_audio_open__deps: ['$WebAudio'],
@@ -123,12 +150,20 @@ mergeInto(LibraryManager.library, {
     // Browsers hold a page's sound until the player presses a key or clicks.
     var gestures = ['keydown', 'pointerdown', 'touchend'];
     var resume = function() {
-      if (context.state === 'suspended') context.resume();
+      if (context.state === 'suspended' && !WebAudio.lost) context.resume();
     };
     gestures.forEach(function(type) {
       window.addEventListener(type, resume, true);
     });
     resume();
+    // The device gone (output_web.cpp): held suspended until the kit reopens.
+    WebAudio.context = context;
+    context.addEventListener('error', function() {
+      WebAudio.lost = true;
+      WebAudio.settling = context.suspend().catch(function() {}).then(function() {
+        WebAudio.settling = null;
+      });
+    });
     // The game's end ends its sound: nothing plays on after the loop.
     addOnExit(function() {
       gestures.forEach(function(type) {

@@ -5,7 +5,7 @@ lists them) must be named on the page, in backticks, in a row whose owner
 (the second column, a backticked path) is the file that defines it; and
 every variable a row names for a file built here must be there. A variable
 is named as the code names it: `g_host`, `t_lastError`, or a function's own
-static as `TheKit()::kit`.
+static as `TheKit()::kit`, without the function's parameters.
 
 usage: state_page_test.py STATE_PAGE BUILD_DIR SOURCE_DIR [NM]"""
 
@@ -79,6 +79,21 @@ def wasm_data_symbols(nm, obj):
     return zip(names, (segment for _, segment in data))
 
 
+def without_parameters(name):
+    """A function's static as the page names it: `OutputOpen()::exitHandler`
+    for nm's `OutputOpen(OutputFormat const&, void (*)(short*, int))::exitHandler`."""
+    kept = []
+    depth = 0
+    for character in name:
+        if character == ")":
+            depth -= 1
+        if depth == 0:
+            kept.append(character)
+        if character == "(":
+            depth += 1
+    return "".join(kept)
+
+
 def writable_variables(nm, obj):
     """The names of the variables in writable sections of one object, each
     as the code names it (namespaces left out)."""
@@ -90,7 +105,7 @@ def writable_variables(nm, obj):
             continue
         # A variable the optimiser split into its members is one variable.
         symbol = SPLIT_PART.sub("", symbol)
-        name = QUALIFIER.sub("", symbol)
+        name = without_parameters(QUALIFIER.sub("", symbol))
         # What the compiler adds (exception personality, sanitizer records)
         # is not the code's own.
         if VARIABLE.match(name) and not name.startswith("__") and "." not in symbol:

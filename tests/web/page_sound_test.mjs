@@ -133,6 +133,22 @@ test('without AudioWorklets the page plays the music through a ScriptProcessorNo
   }
 });
 
+test('a context that reports its device gone is held silent, taken back by the kit, and the music plays on', async () => {
+  const {page, errors, close} = await openPage(TONE);
+  try {
+    // What a browser does when it can render no more: the context's error.
+    await page.evaluate(() => window.spriteDemoSound.contexts[0].dispatchEvent(new Event('error')));
+    await page.waitForFunction(() => window.spriteDemoSound.contexts[0].state === 'suspended');
+    // Back by the kit's try, with no key pressed.
+    await page.waitForFunction(() => window.spriteDemoSound.contexts[0].state === 'running', null, {timeout: 5000});
+    const {left} = await record(page, 0.5);
+    assert.ok(peak(left) > 0.25, `the music's peak after the context came back is ${peak(left)}`);
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+  }
+});
+
 // Escape, or Back on a pad (button 8 of the standard mapping), after the 60th present.
 for (const [how, pad] of [['Escape', false], ['a pad\'s Back button', true]]) {
   test(`${how} ends the game: the loop stops, the sound stops and its context closes, one line says so`, async () => {
