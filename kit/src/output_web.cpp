@@ -24,9 +24,11 @@
 
 namespace {
 
-// The most frames the page pulls at a time (output_web.js: 256 for the
-// worklet's blocks, 512 for a ScriptProcessorNode's buffer).
-constexpr int kCallbackFrames = 512;
+// The most frames the page pulls at a time (output_web.js: the worklet's
+// blocks, a device period long, 384 frames at 44.1 kHz where the period is
+// 10 ms; 512 for a ScriptProcessorNode's buffer). Room for a period of
+// 46 ms at 48 kHz.
+constexpr int kCallbackFrames = 2304;
 constexpr int kChannels = 2;
 
 }  // namespace
@@ -38,22 +40,25 @@ struct kit::OutputState {
 };
 
 extern "C" {
-// Makes the context and the node, pulling through `pull` into `samples`
-// (room for `capacityFrames` frames of `channels`); returns the context's
-// rate, or 0 when the page has no Web Audio.
-int web_audio_open(int capacityFrames, int channels, kit::OutputPull pull, int16_t* samples);
+// Makes the context, at `wantedRate` where the browser takes it, and the
+// node, pulling through `pull` into `samples` (room for `capacityFrames`
+// frames of `channels`); returns the context's rate, or 0 when the page has
+// no Web Audio.
+int web_audio_open(int wantedRate, int capacityFrames, int channels, kit::OutputPull pull, int16_t* samples);
 // Whether the context reported an error since it last played.
 bool web_audio_lost();
 // Asks the lost context to resume; true once it is playing again.
 bool web_audio_reopen();
 }
 
-kit::OutputState* kit::OutputOpen(const OutputFormat&, OutputFormat* granted, OutputPull pull) {
+kit::OutputState* kit::OutputOpen(const OutputFormat& wanted, OutputFormat* granted, OutputPull pull) {
     // Made once per process (KitInit opens the device once) and never freed:
-    // the graph may call back until the page closes. The context's own rate
-    // is taken, so the browser converts nothing: the mixer resamples.
+    // the graph may call back until the page closes. The context runs at the
+    // kit's rate where the browser takes it (the browser then converts to the
+    // device's, as SDL does on Linux); else the mixer resamples to the
+    // context's.
     auto* state = new OutputState{};
-    const int rate = web_audio_open(kCallbackFrames, kChannels, pull, state->samples);
+    const int rate = web_audio_open(wanted.sampleRate, kCallbackFrames, kChannels, pull, state->samples);
     if (rate <= 0) {
         delete state;
         return nullptr;

@@ -6,14 +6,43 @@
 // with --js-library; runs on the page's one thread.
 mergeInto(LibraryManager.library, {
   $WebAudio: {
-    // Blocks of this many frames go to the worklet, this many at a time: the
-    // worklet hands each back as it has played it, and the page mixes it
-    // again at once. A sound started now is mixed into the next block handed
-    // back and heard after the blocks ahead of it: 3 x 256 frames, under
-    // 18 ms at 44.1 kHz; the page may be late with a block by two blocks'
-    // time before the worklet runs dry.
-    blockFrames: 256,
-    blocksInFlight: 3,
+    // Two blocks go to the worklet: it hands each back as it has played it,
+    // and the page mixes it again at once. The graph renders in bursts, one
+    // device period (the context's baseLatency) at a time, and a block handed
+    // back in a burst is refilled only after it, so the other must hold the
+    // next burst: a block is a whole number of render quanta, so that the one
+    // ahead is whole when one is handed back, of at least a burst less a
+    // quantum, and at least three quanta. A sound started now is mixed into
+    // the next block handed back and heard after the one ahead of it: two
+    // blocks, 17.4 ms at 44.1 kHz where the device's period is 10 ms, as
+    // Chromium's is. Each block is a message each way, which wakes the
+    // page's thread and the worklet's: of the sound's cost to the page, the
+    // part the page chooses (docs/measured.md). Here 115 a second each way,
+    // where blocks of 256 frames three at a time were 172 for the same
+    // latency.
+    blocksInFlight: 2,
+    renderQuantum: 128,
+    leastBlockQuanta: 3,
+    // The device's period when the browser does not tell it.
+    assumedPeriodSeconds: 0.01,
+    periodFrames: function(context) {
+      var period = context.baseLatency > 0 ? context.baseLatency : WebAudio.assumedPeriodSeconds;
+      return period * context.sampleRate;
+    },
+    blockFrames: function(context) {
+      var quantum = WebAudio.renderQuantum;
+      var burst = Math.ceil(WebAudio.periodFrames(context) / quantum) * quantum;
+      return Math.max(WebAudio.leastBlockQuanta * quantum, burst - quantum);
+    },
+    // The first burst after the context starts fills the device's own
+    // buffer, three periods in Chromium (1,408 frames at 44.1 kHz), before
+    // any block can come back: so many blocks go first, the extra ones let
+    // go as they come back (so the first 35 ms of sound wait longer).
+    deviceBufferPeriods: 3,
+    firstBlocks: function(context, blockFrames) {
+      var first = WebAudio.deviceBufferPeriods * WebAudio.periodFrames(context) + WebAudio.renderQuantum;
+      return Math.max(WebAudio.blocksInFlight, Math.ceil(first / blockFrames));
+    },
     // The ScriptProcessorNode's buffer: it plays one buffer after the
     // callback that filled it.
     processorFrames: 512,
@@ -77,14 +106,22 @@ mergeInto(LibraryManager.library, {
   },
 
   web_audio_open__deps: ['$WebAudio'],
-  web_audio_open: function(capacityFrames, channels, pull, samples) {
+  web_audio_open: function(wantedRate, capacityFrames, channels, pull, samples) {
     var Context = window.AudioContext || window.webkitAudioContext;
     if (!Context) return 0;
+    // At the kit's own rate, as SDL opens the Linux build's device: the
+    // browser converts to the device's in its own resampler, and the mixer
+    // converts only what is not at that rate. A browser that takes no rate
+    // gets its own.
     var context;
     try {
-      context = new Context();
+      context = new Context({sampleRate: wantedRate});
     } catch (error) {
-      return 0;
+      try {
+        context = new Context();
+      } catch (error) {
+        return 0;
+      }
     }
     var mix = getWasmTableEntry(pull);
     var first = samples >> 1;
@@ -123,13 +160,19 @@ mergeInto(LibraryManager.library, {
         node = new AudioWorkletNode(context, 'kit-output', {numberOfInputs: 0, numberOfOutputs: 1,
                                                             outputChannelCount: [channels],
                                                             processorOptions: {channels: channels}});
-        var frames = Math.min(WebAudio.blockFrames, capacityFrames);
-        // The blocks go back and forth, never made again.
+        var frames = Math.min(WebAudio.blockFrames(context), capacityFrames);
+        // The blocks go back and forth, never made again; the first burst's
+        // extra ones are let go as they come back.
+        var extra = WebAudio.firstBlocks(context, frames) - WebAudio.blocksInFlight;
         node.port.onmessage = function(event) {
+          if (extra > 0) {
+            --extra;
+            return;
+          }
           fill(event.data, frames);
           node.port.postMessage(event.data, [event.data.buffer]);
         };
-        for (var i = 0; i < WebAudio.blocksInFlight; ++i) {
+        for (var i = 0; i < WebAudio.blocksInFlight + extra; ++i) {
           var block = new Float32Array(frames * channels);
           fill(block, frames);
           node.port.postMessage(block, [block.buffer]);

@@ -36,7 +36,7 @@ function scratchFile(name, bytes) {
 // The test page with `music` (a path, or null for none) as its bgm.mp3,
 // presents watched and the sound tapped; the first key pressed, so that the
 // sound may start.
-async function openPage(music, script = '', {worklets = true, pad = false} = {}) {
+async function openPage(music, script = '', {worklets = true, pad = false, beforeKey = null} = {}) {
   const server = await serve(TEST_PAGE, {'bgm.mp3': music});
   const page = await browser.newPage();
   const errors = [];
@@ -47,6 +47,7 @@ async function openPage(music, script = '', {worklets = true, pad = false} = {})
   await page.goto(server.url);
   await waitForPresents(page, 2);
   const before = await page.evaluate(() => window.spriteDemoSound.contexts[0].state);
+  if (beforeKey) await beforeKey(page);
   await page.keyboard.press('KeyA');
   await page.waitForFunction(() => window.spriteDemoSound.contexts[0].state === 'running');
   await page.evaluate(() => window.spriteDemoSound.ready);
@@ -72,32 +73,60 @@ function peak(samples) {
   return samples.reduce((most, sample) => Math.max(most, Math.abs(sample)), 0);
 }
 
+// The looping tone from its first sample that sounds on: no window of 5 ms
+// falls silent, and no step between neighbouring samples is larger than the
+// tone's own (a gap or a click would be).
+function assertToneWithoutAGap(left, rate) {
+  const start = left.findIndex((sample) => Math.abs(sample) > SILENT);
+  assert.ok(start >= 0, 'no music');
+  const window = Math.round(rate * 0.005);
+  let quietest = Infinity;
+  for (let at = start; at + window <= left.length; at += window) {
+    let energy = 0;
+    for (let i = at; i < at + window; ++i) energy += left[i] * left[i];
+    quietest = Math.min(quietest, Math.sqrt(energy / window));
+  }
+  const toneStep = 2 * Math.PI * 440 / rate * 0.5;
+  let largestStep = 0;
+  for (let i = start + 1; i < left.length; ++i) largestStep = Math.max(largestStep, Math.abs(left[i] - left[i - 1]));
+  assert.ok(quietest > 0.25, `a 5 ms window of the music is down to RMS ${quietest.toFixed(3)}`);
+  assert.ok(largestStep < 1.5 * toneStep, `a step of ${largestStep.toFixed(3)} where the tone steps ${toneStep.toFixed(3)}`);
+}
+
 test('the sound waits for a key; bgm.mp3 then loops without a gap, every window of it sounding', async () => {
   const {page, errors, stateBeforeKey, close} = await openPage(TONE);
   try {
     assert.equal(stateBeforeKey, 'suspended', 'the page started its sound before any key or click');
+    // Over two and a half passes of the one-second tone, so two seams.
     const {rate, left, right} = await record(page, 2.5);
-    // Over two and a half passes of the one-second tone, so two seams: no
-    // window of 5 ms falls silent, and no step between neighbouring samples
-    // is larger than the tone's own (a gap or a click would be).
-    const window = Math.round(rate * 0.005);
-    let quietest = Infinity;
-    for (let at = 0; at + window <= left.length; at += window) {
-      let energy = 0;
-      for (let i = at; i < at + window; ++i) energy += left[i] * left[i];
-      quietest = Math.min(quietest, Math.sqrt(energy / window));
-    }
-    const toneStep = 2 * Math.PI * 440 / rate * 0.5;
-    let largestStep = 0;
-    for (let i = 1; i < left.length; ++i) largestStep = Math.max(largestStep, Math.abs(left[i] - left[i - 1]));
-    assert.ok(quietest > 0.25, `a 5 ms window of the music is down to RMS ${quietest.toFixed(3)}`);
-    assert.ok(largestStep < 1.5 * toneStep, `a step of ${largestStep.toFixed(3)} where the tone steps ${toneStep.toFixed(3)}`);
+    assertToneWithoutAGap(left, rate);
     // 440 Hz: the crossings of zero upwards over the recording.
     let crossings = 0;
     for (let i = 1; i < left.length; ++i) if (left[i - 1] < 0 && left[i] >= 0) ++crossings;
     assert.ok(Math.abs(crossings / (left.length / rate) - 440) < 2, `${crossings} cycles in 2.5 s`);
     // Both channels carry it (as the file has it, within the coding's last bit).
     assert.ok(right.every((sample, i) => Math.abs(sample - left[i]) < SILENT), 'the channels differ');
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+  }
+});
+
+test('the music starts without a gap: its first second from the context\'s first frame', async () => {
+  // Asked for before the key that starts the context: the graph's first
+  // burst, larger than the later ones, once ran past the blocks sent first.
+  const recordFirstSecond = (page) => page.evaluate(async () => {
+    const sound = window.spriteDemoSound;
+    await sound.ready;
+    window.spriteDemoFirstSecond = sound.record(0, sound.contexts[0].sampleRate);
+  });
+  const {page, errors, close} = await openPage(TONE, '', {beforeKey: recordFirstSecond});
+  try {
+    const {rate, left} = await page.evaluate(async () => {
+      const heard = await window.spriteDemoFirstSecond;
+      return {rate: window.spriteDemoSound.contexts[0].sampleRate, left: Array.from(heard.left)};
+    });
+    assertToneWithoutAGap(left, rate);
     assert.deepEqual(errors, []);
   } finally {
     await close();
