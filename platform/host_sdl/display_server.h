@@ -21,19 +21,21 @@ struct DisplayServer {
     // connection ends the process at once (ExitForLostDisplay).
     void (*CatchConnectionLoss)();
 
-    // Called by the host once its window exists, on the server named after
-    // SDL's video driver: takes hold of the window's connection. False when
-    // it cannot; the host then keeps to "none".
+    // Called by the host once its window exists, before it is first shown,
+    // on the server named after SDL's video driver: takes hold of the
+    // window's connection. False when it cannot; the host then keeps to
+    // "none".
     bool (*AttachWindow)(SDL_Window* window);
 
     // Called by the host after attaching: why the window can never be seen
     // (a player's words, one line), or null when it can.
     const char* (*WhyWindowUnseen)();
 
-    // Called by the host after taking the screen: where no window manager
-    // answers the full-screen request, moves and sizes the window over
-    // `bounds` itself.
-    void (*CoverDisplayBounds)(const SDL_Rect& bounds);
+    // Called by the host as it takes the screen: where no window manager
+    // would answer a full-screen request, moves and sizes the window over
+    // `bounds` itself and returns true (the host then asks SDL for nothing);
+    // false where the request is for SDL to make.
+    bool (*CoverDisplay)(const SDL_Rect& bounds);
 
     // Called by the host when the window has no surface: the depth of the
     // window's pixels when too shallow for the frame's colours, else 0.

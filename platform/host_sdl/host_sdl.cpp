@@ -38,8 +38,7 @@ constexpr int kMaxUploadRects = 32;
 
 enum class VideoState { Untried, Up, Unavailable };
 
-// The SDL objects, made once and kept for the process; SDL_Quit at exit
-// gives the screen mode back.
+// The SDL objects, made once and kept for the process.
 struct SdlHost {
     VideoState video = VideoState::Untried;
     SDL_Window* window = nullptr;
@@ -86,56 +85,33 @@ bool VideoUp() { return g_host.video == VideoState::Up; }
 
 void NoteCloseSignal(int) { g_closeSignalled = 1; }
 
-// A person's Ctrl+C or the desktop's SIGTERM asks the window to close, as
-// SDL's own handlers would, but without needing an event pump to notice.
+// A person's Ctrl+C (SIGINT) or Ctrl+\ (SIGQUIT), the terminal closing or
+// the session ending (SIGHUP) and the desktop's SIGTERM each ask the window
+// to close, as SDL's own handlers would for two of them, but without needing
+// an event pump to notice: the game ends as after Escape, exit code 0.
+constexpr int kCloseSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
 void CatchCloseSignals() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     struct sigaction action {};
     action.sa_handler = NoteCloseSignal;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (const int number : kCloseSignals) sigaction(number, &action, nullptr);
 }
 
-// The display mode of exactly width x height on the window's display, if the
-// display offers one.
-bool FindExactMode(int width, int height, SDL_DisplayMode* found) {
-    const int display = SDL_GetWindowDisplayIndex(g_host.window);
-    if (display < 0) return false;
-    const int modes = SDL_GetNumDisplayModes(display);
-    for (int i = 0; i < modes; ++i) {
-        SDL_DisplayMode mode;
-        if (SDL_GetDisplayMode(display, i, &mode) == 0 && mode.w == width && mode.h == height) {
-            *found = mode;
-            return true;
-        }
-    }
-    return false;
-}
-
-// Exclusive mode at the frame's size when the display has it; otherwise the
-// desktop, with the frame scaled and centred on black. Either way the window
-// ends up over the whole display, with or without a window manager.
-bool TakeScreen(int width, int height) {
+// The desktop at its own mode, the frame scaled and centred on black. The
+// display's mode is never changed, so no ending (SIGKILL, a crash) can leave
+// it changed. Full screen is asked for whatever the display's size: at the
+// frame's own size a window manager would otherwise place the game like any
+// window, under its panels. Where no window manager would answer the request,
+// the server covers the display itself and SDL is asked for nothing (it would
+// wait 100 ms for an answer, at start and again at exit).
+bool TakeScreen() {
     const int display = SDL_GetWindowDisplayIndex(g_host.window);
     SDL_Rect bounds{};
     if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) return false;
-    SDL_DisplayMode current;
-    const bool atFrameSize = SDL_GetCurrentDisplayMode(display, &current) == 0 && current.w == width &&
-                             current.h == height && bounds.w == width && bounds.h == height;
-    // The display already runs at the frame's size: there is no mode to
-    // change, and no full-screen request for a window manager to answer (SDL
-    // waits up to 100 ms for one that may not exist).
-    bool taken = atFrameSize;
-    SDL_DisplayMode mode;
-    if (!taken && FindExactMode(width, height, &mode) && SDL_SetWindowDisplayMode(g_host.window, &mode) == 0 &&
-        SDL_SetWindowFullscreen(g_host.window, SDL_WINDOW_FULLSCREEN) == 0) {
-        taken = true;
-        SDL_GetDisplayBounds(display, &bounds);
-    }
-    if (!taken && SDL_SetWindowFullscreen(g_host.window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
-    g_host.server->CoverDisplayBounds(bounds);
-    return true;
+    if (g_host.server->CoverDisplay(bounds)) return true;
+    return SDL_SetWindowFullscreen(g_host.window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
 }
 
 // Every server of the table, each given its chance to catch its
@@ -345,7 +321,8 @@ bool HostHasVideo() {
 
 bool HostCreateWindow(int x, int y, int width, int height) {
     if (!HostHasVideo() || g_host.window != nullptr) return false;
-    g_host.window = SDL_CreateWindow("", x, y, width, height, SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN);
+    // Made hidden, so that its server may set it up before it is first shown.
+    g_host.window = SDL_CreateWindow("", x, y, width, height, SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
     if (g_host.window == nullptr) return NoteHostFailure("the display refused the game's window");
     AttachServer(g_host.window);
     if (const char* unseen = g_host.server->WhyWindowUnseen()) {
@@ -353,6 +330,7 @@ bool HostCreateWindow(int x, int y, int width, int height) {
         g_host.window = nullptr;
         return NoteHostFailure(false, "%s", unseen);
     }
+    SDL_ShowWindow(g_host.window);
     return true;
 }
 
@@ -362,7 +340,7 @@ bool HostOpenDisplay(int width, int height) {
     // the display already taken.
     if (g_host.displayOpen) return width == g_host.frameWidth && height == g_host.frameHeight;
     if (g_host.window == nullptr && !HostCreateWindow(0, 0, width, height)) return false;
-    if (!TakeScreen(width, height)) return NoteHostFailure("the display refused a full-screen window");
+    if (!TakeScreen()) return NoteHostFailure("the display refused a full-screen window");
     g_host.frameWidth = width;
     g_host.frameHeight = height;
     if (!OpenScreen()) return NoteScreenRefused();

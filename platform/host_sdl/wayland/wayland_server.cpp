@@ -17,7 +17,7 @@ void Wayland_CatchConnectionLoss() {}
 const char* Wayland_WhyWindowUnseen() { return Wayland_ShowsDesktopWindows() ? nullptr : kNoDesktopWindows; }
 
 // A compositor places a full-screen window itself.
-void Wayland_CoverDisplayBounds(const SDL_Rect&) {}
+bool Wayland_CoverDisplay(const SDL_Rect&) { return false; }
 
 // The compositor shows the XRGB buffers the host makes on any output.
 int Wayland_ShallowDepth() { return 0; }
@@ -30,7 +30,7 @@ void Wayland_CreateServer(DisplayServer* server) {
     server->CatchConnectionLoss = Wayland_CatchConnectionLoss;
     server->AttachWindow = Wayland_AttachWindow;
     server->WhyWindowUnseen = Wayland_WhyWindowUnseen;
-    server->CoverDisplayBounds = Wayland_CoverDisplayBounds;
+    server->CoverDisplay = Wayland_CoverDisplay;
     server->ShallowDepth = Wayland_ShallowDepth;
     server->NoteTraffic = Wayland_NoteTraffic;
     server->HasInput = Wayland_HasInput;

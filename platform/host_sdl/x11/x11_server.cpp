@@ -17,7 +17,7 @@ void X11_CreateServer(DisplayServer* server) {
     server->CatchConnectionLoss = X11_CatchConnectionLoss;
     server->AttachWindow = X11_AttachWindow;
     server->WhyWindowUnseen = X11_WhyWindowUnseen;
-    server->CoverDisplayBounds = X11_CoverDisplayBounds;
+    server->CoverDisplay = X11_CoverDisplay;
     server->ShallowDepth = X11_ShallowDepth;
     server->NoteTraffic = X11_NoteTraffic;
     server->HasInput = X11_HasInput;
