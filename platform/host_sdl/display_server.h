@@ -1,21 +1,31 @@
 // The display servers of the SDL host, in SDL's own bootstrap shape. SDL's
-// video driver (x11, wayland, kmsdrm, ...) runs the window; a display server
-// here is what the host adds beneath it: the window's pixels in memory shared
-// with the server, whether the connection has input, the connection's loss.
-// Each server fills one DisplayServer with its functions (its state lives in
-// its own files, beside them) and is listed in the table of the build
-// (display_servers.cpp.in, which CMake fills from SPRITE_DEMO_X11 and
-// SPRITE_DEMO_WAYLAND); the host asks the table and never names a server.
-// The table ends with "none": SDL's window surface alone, for any driver.
-// Every function runs on the game's one thread.
+// video driver (x11, kmsdrm, ...) runs the window; a display server here is
+// what the host adds beneath it: the window's pixels in memory shared with
+// the server, whether the connection has input, the connection's loss. A
+// server may instead run a window of its own in place of SDL's video
+// (own_window.h; the Wayland server does). Each server fills one
+// DisplayServer with its functions (its state lives in its own files, beside
+// them) and is listed in the table of the build (display_servers.cpp.in,
+// which CMake fills from SPRITE_DEMO_X11 and SPRITE_DEMO_WAYLAND); the host
+// asks the table and never names a server. The table ends with "none":
+// SDL's window surface alone, for any driver. Every function runs on the
+// game's one thread.
 #pragma once
 
 #include <SDL.h>
 
 #include "frame_scaler.h"
+#include "own_window.h"
 #include "platform/host.h"
 
 struct DisplayServer {
+    // The server's own window, in place of SDL's video and window, or null
+    // for a server beneath SDL's window. A server with one leaves
+    // AttachWindow, WhyWindowUnseen, CoverDisplay, HasInput and
+    // ConnectionLost null: they concern SDL's window, and the host never
+    // calls them then.
+    const OwnWindow* ownWindow;
+
     // Called by the host before SDL's video starts, on every server of the
     // table (which one SDL will run on is not known yet): from then on a lost
     // connection ends the process at once (ExitForLostDisplay).

@@ -4,9 +4,10 @@
 // their changed parts uploaded; keyboard events and state. What the host
 // needs of the display server beneath SDL's window (the window's pixels
 // shared with it, pending input, loss) it asks the server's entry in the
-// table of display_server.h; SDL's video drivers are started in
-// sdl_video_start.cpp, the clock and sleeps are the real clock's
-// (platform/host_clock).
+// table of display_server.h; a server that runs a window of its own in
+// place of SDL's (own_window.h) is asked for the window, its events and its
+// keys too. SDL's video drivers are started in sdl_video_start.cpp, the
+// clock and sleeps are the real clock's (platform/host_clock).
 #include <SDL.h>
 
 #include <algorithm>
@@ -41,14 +42,17 @@ enum class VideoState { Untried, Up, Unavailable };
 // The SDL objects, made once and kept for the process.
 struct SdlHost {
     VideoState video = VideoState::Untried;
+    // The game's window: SDL's, or the server's own (then `window` stays
+    // null).
+    bool windowMade = false;
     SDL_Window* window = nullptr;
     int frameWidth = 0;
     int frameHeight = 0;
     bool displayOpen = false;
     // Every display server of the build's table, filled on the first
-    // HostHasVideo, and the one the window is on: the server named after
-    // SDL's video driver once the window attached to it, else the table's
-    // last, "none".
+    // HostHasVideo, and the one the window is on: the server whose own
+    // window the video start started, or the server named after SDL's video
+    // driver once the window attached to it, else the table's last, "none".
     DisplayServer servers[kMaxDisplayServers]{};
     int serverCount = 0;
     const DisplayServer* server = nullptr;
@@ -82,6 +86,9 @@ SdlHost g_host;
 volatile std::sig_atomic_t g_closeSignalled = 0;
 
 bool VideoUp() { return g_host.video == VideoState::Up; }
+
+// The server's own window, when the video start started one.
+const OwnWindow* Own() { return g_host.server->ownWindow; }
 
 void NoteCloseSignal(int) { g_closeSignalled = 1; }
 
@@ -126,6 +133,20 @@ void CreateServers() {
     g_host.server = &g_host.servers[g_host.serverCount - 1];
 }
 
+// For the video start: the first server of the table named after `driver`
+// that runs a window of its own starts it.
+OwnVideoStart StartOwnVideo(const char* driver, const char** refusal) {
+    for (int i = 0; i + 1 < g_host.serverCount; ++i) {
+        const char* const served = kDisplayServers[i]->driver;
+        const OwnWindow* const own = g_host.servers[i].ownWindow;
+        if (own == nullptr || served == nullptr || SDL_strcasecmp(driver, served) != 0) continue;
+        if (!own->StartVideo(refusal)) return OwnVideoStart::Failed;
+        g_host.server = &g_host.servers[i];
+        return OwnVideoStart::Started;
+    }
+    return OwnVideoStart::NotOwn;
+}
+
 // The window's server: the first of the table named after SDL's video
 // driver that takes hold of the window, else "none".
 void AttachServer(SDL_Window* window) {
@@ -134,7 +155,7 @@ void AttachServer(SDL_Window* window) {
     for (int i = 0; i + 1 < g_host.serverCount; ++i) {
         const char* const served = kDisplayServers[i]->driver;
         if (driver != nullptr && served != nullptr && std::strcmp(driver, served) == 0 &&
-            g_host.servers[i].AttachWindow(window)) {
+            g_host.servers[i].ownWindow == nullptr && g_host.servers[i].AttachWindow(window)) {
             g_host.server = &g_host.servers[i];
             return;
         }
@@ -273,18 +294,28 @@ void FallBackToWindowSurface() {
     AskForASoftwareWindowSurface();
 }
 
+// The window's size in the screen's pixels: the image is made at it.
+void WindowPixelSize(int* width, int* height) {
+    if (Own() != nullptr) {
+        Own()->PixelSize(width, height);
+    } else {
+        SDL_GetWindowSize(g_host.window, width, height);
+    }
+}
+
 // The window image at the window's size as it is now, or else SDL's window
-// surface; the first present paints it whole, remade if the window has
-// changed size by then (a window manager answers the full-screen request in
-// its own time).
+// surface (an own window has no other); the first present paints it whole,
+// remade if the window has changed size by then (a window manager answers
+// the full-screen request in its own time).
 bool OpenScreen() {
     int width = 0;
     int height = 0;
-    SDL_GetWindowSize(g_host.window, &width, &height);
+    WindowPixelSize(&width, &height);
     if (g_host.server->MakeImage(width, height, &g_host.screen)) {
         g_host.placement = PlaceFrame(width, height, g_host.frameWidth, g_host.frameHeight);
         return true;
     }
+    if (Own() != nullptr) return false;
     FallBackToWindowSurface();
     return SDL_GetWindowSurface(g_host.window) != nullptr;
 }
@@ -312,7 +343,7 @@ bool HostHasVideo() {
     if (g_host.video == VideoState::Untried) {
         CreateServers();
         CatchCloseSignals();
-        const bool up = StartVideoOnADisplay();
+        const bool up = StartVideoOnADisplay(StartOwnVideo);
         g_host.video = up ? VideoState::Up : VideoState::Unavailable;
         if (up) std::atexit(SDL_Quit);
     }
@@ -320,7 +351,12 @@ bool HostHasVideo() {
 }
 
 bool HostCreateWindow(int x, int y, int width, int height) {
-    if (!HostHasVideo() || g_host.window != nullptr) return false;
+    if (!HostHasVideo() || g_host.windowMade) return false;
+    if (Own() != nullptr) {
+        Own()->CreateWindow();
+        g_host.windowMade = true;
+        return true;
+    }
     // Made hidden, so that its server may set it up before it is first shown.
     g_host.window = SDL_CreateWindow("", x, y, width, height, SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
     if (g_host.window == nullptr) return NoteHostFailure("the display refused the game's window");
@@ -331,6 +367,7 @@ bool HostCreateWindow(int x, int y, int width, int height) {
         return NoteHostFailure(false, "%s", unseen);
     }
     SDL_ShowWindow(g_host.window);
+    g_host.windowMade = true;
     return true;
 }
 
@@ -339,8 +376,9 @@ bool HostOpenDisplay(int width, int height) {
     // A second device (the game retries with other vertex processing) reuses
     // the display already taken.
     if (g_host.displayOpen) return width == g_host.frameWidth && height == g_host.frameHeight;
-    if (g_host.window == nullptr && !HostCreateWindow(0, 0, width, height)) return false;
-    if (!TakeScreen()) return NoteHostFailure("the display refused a full-screen window");
+    if (!g_host.windowMade && !HostCreateWindow(0, 0, width, height)) return false;
+    const bool taken = Own() != nullptr ? Own()->TakeScreen() : TakeScreen();
+    if (!taken) return NoteHostFailure(Own() == nullptr, "the display refused a full-screen window");
     g_host.frameWidth = width;
     g_host.frameHeight = height;
     if (!OpenScreen()) return NoteScreenRefused();
@@ -354,10 +392,13 @@ void HostPresent(const uint32_t* pixels, int width, int height, int pitch, const
     if (g_host.useWindowImage) {
         int windowWidth = 0;
         int windowHeight = 0;
-        SDL_GetWindowSize(g_host.window, &windowWidth, &windowHeight);
+        WindowPixelSize(&windowWidth, &windowHeight);
         if (!g_host.repaintWhole && windowWidth == g_host.screen.width && windowHeight == g_host.screen.height) {
             if (changedCount > 0) PresentIntoImage(pixels, pitch, changed, changedCount);
         } else if (!PaintWholeImage(windowWidth, windowHeight, pixels, pitch)) {
+            // An own window has nothing else to show through: the next
+            // present tries again.
+            if (Own() != nullptr) return;
             FallBackToWindowSurface();
         }
     }
@@ -373,6 +414,7 @@ bool HostPollEvent(HostEvent* event) {
         g_closeSignalled = 0;
         return ReportCloseRequest(event);
     }
+    if (Own() != nullptr) return Own()->PollEvent(event);
     // Pumping reads the display connection: only when it has something, or
     // when SDL holds events already. The loop peeks a thousand times a
     // second and almost always finds nothing.
@@ -421,6 +463,7 @@ bool HostPollEvent(HostEvent* event) {
 // The state SDL last pumped: current as of the frame loop's last peek.
 bool HostIsKeyDown(int virtualKey) {
     if (!VideoUp()) return false;
+    if (Own() != nullptr) return Own()->IsKeyDown(virtualKey);
     const SDL_Keycode keycode = KeycodeForVirtualKey(virtualKey);
     if (keycode == SDLK_UNKNOWN) return false;
     const SDL_Scancode scancode = SDL_GetScancodeFromKey(keycode);
@@ -431,6 +474,13 @@ bool HostIsKeyDown(int virtualKey) {
 
 void HostScreenSize(int* width, int* height) {
     SDL_DisplayMode desktop;
+    if (HostHasVideo() && Own() != nullptr) {
+        if (!Own()->ScreenSize(width, height)) {
+            *width = kNoDisplayWidth;
+            *height = kNoDisplayHeight;
+        }
+        return;
+    }
     if (HostHasVideo() && SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
         *width = desktop.w;
         *height = desktop.h;
@@ -441,5 +491,10 @@ void HostScreenSize(int* width, int* height) {
 }
 
 void HostShowCursor(bool visible) {
-    if (VideoUp()) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+    if (!VideoUp()) return;
+    if (Own() != nullptr) {
+        Own()->ShowCursor(visible);
+    } else {
+        SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+    }
 }

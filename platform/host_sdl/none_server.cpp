@@ -19,6 +19,7 @@ void None_AwaitImageRead(ScreenPixels*) {}
 void None_UploadImage(const PixelRect*, int) {}
 
 void None_CreateServer(DisplayServer* server) {
+    server->ownWindow = nullptr;
     server->CatchConnectionLoss = None_CatchConnectionLoss;
     server->AttachWindow = None_AttachWindow;
     server->WhyWindowUnseen = None_WhyWindowUnseen;

@@ -2,7 +2,6 @@
 // with the compositor; see wayland_window_image.h.
 #include "wayland_window_image.h"
 
-#include <SDL_syswm.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
@@ -11,6 +10,8 @@
 #include <cstring>
 
 #include "platform/pixel_rect.h"
+#include "wayland_connection.h"
+#include "wayland_window.h"
 
 namespace {
 
@@ -20,6 +21,8 @@ namespace {
 constexpr int kMaxBuffers = 3;
 // Rectangles a buffer missed while others were sent; more are joined.
 constexpr int kMaxMissedRects = 8;
+// The first compositor version that takes damage in buffer pixels.
+constexpr uint32_t kBufferDamageVersion = 4;
 
 struct ShmBuffer {
     wl_buffer* buffer = nullptr;
@@ -32,18 +35,13 @@ struct ShmBuffer {
     PixelRect missed[kMaxMissedRects];
 };
 
-// Made once the window exists; used on the game's one thread. Our objects
-// live on an event queue of their own, so that SDL's event pump never
-// dispatches to them and dispatching ours never runs SDL's handlers (SDL's
-// pump reads the connection; their events wait in our queue).
+// The buffers of the window's size; used on the game's one thread. Their
+// releases come through the connection's pump.
 struct WaylandImage {
-    wl_display* display = nullptr;
-    wl_surface* surface = nullptr;
-    wl_event_queue* queue = nullptr;
-    wl_shm* shm = nullptr;
-    bool desktopWindows = false;  // the compositor offers xdg_wm_base
-    int width = 0;
+    int width = 0;  // in the output's pixels
     int height = 0;
+    int scale = 1;         // the window's scale the buffers were made at
+    int scaleAttached = 1;  // the surface's buffer scale, as last set
     ShmBuffer buffers[kMaxBuffers];
     int bufferCount = 0;
     int writing = -1;   // the buffer handed to the host by the last await
@@ -51,16 +49,6 @@ struct WaylandImage {
 };
 
 WaylandImage g_wayland;
-
-void NoteGlobal(void*, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
-    if (std::strcmp(interface, "xdg_wm_base") == 0) g_wayland.desktopWindows = true;
-    if (g_wayland.shm == nullptr && std::strcmp(interface, wl_shm_interface.name) == 0)
-        g_wayland.shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
-}
-
-void NoteGlobalRemoved(void*, wl_registry*, uint32_t) {}
-
-const wl_registry_listener kRegistryListener = {NoteGlobal, NoteGlobalRemoved};
 
 void NoteReleased(void* data, wl_buffer*) { static_cast<ShmBuffer*>(data)->heldByCompositor = false; }
 
@@ -81,7 +69,7 @@ bool MakeBuffer(ShmBuffer* made) {
         close(file);
         return false;
     }
-    wl_shm_pool* pool = wl_shm_create_pool(g_wayland.shm, file, static_cast<int32_t>(bytes));
+    wl_shm_pool* pool = wl_shm_create_pool(Wayland_Shm(), file, static_cast<int32_t>(bytes));
     wl_buffer* buffer = wl_shm_pool_create_buffer(pool, 0, g_wayland.width, g_wayland.height, g_wayland.width * 4,
                                                   WL_SHM_FORMAT_XRGB8888);
     // The buffer keeps the memory; neither the pool nor the file is needed.
@@ -149,31 +137,27 @@ void NoteMissed(ShmBuffer* buffer, const PixelRect& r) {
     }
 }
 
-}  // namespace
-
-bool Wayland_AttachWindow(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND) return false;
-    if (g_wayland.display != nullptr) return true;  // a window made again after a failure
-    g_wayland.display = info.info.wl.display;
-    g_wayland.surface = info.info.wl.surface;
-    g_wayland.queue = wl_display_create_queue(g_wayland.display);
-    auto* display = static_cast<wl_display*>(wl_proxy_create_wrapper(g_wayland.display));
-    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(display), g_wayland.queue);
-    wl_registry* registry = wl_display_get_registry(display);
-    wl_proxy_wrapper_destroy(display);
-    wl_registry_add_listener(registry, &kRegistryListener, nullptr);
-    wl_display_roundtrip_queue(g_wayland.display, g_wayland.queue);
-    wl_registry_destroy(registry);
-    return true;
+// Damage in buffer pixels, or before version 4 in surface units, every
+// rectangle widened to whole units.
+void Damage(wl_surface* surface, const PixelRect& r) {
+    if (Wayland_CompositorVersion() >= kBufferDamageVersion) {
+        wl_surface_damage_buffer(surface, r.left, r.top, r.right - r.left, r.bottom - r.top);
+        return;
+    }
+    const int s = g_wayland.scale;
+    const int left = r.left / s;
+    const int top = r.top / s;
+    wl_surface_damage(surface, left, top, (r.right + s - 1) / s - left, (r.bottom + s - 1) / s - top);
 }
 
+}  // namespace
+
 bool Wayland_MakeWindowImage(int width, int height, ScreenPixels* screen) {
-    if (g_wayland.shm == nullptr || width <= 0 || height <= 0) return false;
+    if (Wayland_WindowSurface() == nullptr || width <= 0 || height <= 0) return false;
     FreeBuffers();
     g_wayland.width = width;
     g_wayland.height = height;
+    g_wayland.scale = Wayland_WindowScale();
     if (!MakeBuffer(&g_wayland.buffers[0])) return false;
     g_wayland.bufferCount = 1;
     g_wayland.writing = 0;
@@ -183,8 +167,6 @@ bool Wayland_MakeWindowImage(int width, int height, ScreenPixels* screen) {
 
 void Wayland_AwaitWindowImageRead(ScreenPixels* screen) {
     if (g_wayland.bufferCount == 0) return;
-    // Releases that SDL's last pump read off the connection.
-    wl_display_dispatch_queue_pending(g_wayland.display, g_wayland.queue);
     const int index = PickBuffer();
     ShmBuffer& buffer = g_wayland.buffers[index];
     CatchUp(&buffer, index);
@@ -195,13 +177,16 @@ void Wayland_AwaitWindowImageRead(ScreenPixels* screen) {
 void Wayland_UploadWindowImage(const PixelRect* rects, int count) {
     if (g_wayland.writing < 0 || count <= 0) return;
     ShmBuffer& sent = g_wayland.buffers[g_wayland.writing];
-    wl_surface_attach(g_wayland.surface, sent.buffer, 0, 0);
-    for (int i = 0; i < count; ++i) {
-        const PixelRect& r = rects[i];
-        wl_surface_damage(g_wayland.surface, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    wl_surface* surface = Wayland_WindowSurface();
+    wl_surface_attach(surface, sent.buffer, 0, 0);
+    // A new scale goes with the first buffer made at it, in the same commit.
+    if (g_wayland.scale != g_wayland.scaleAttached) {
+        wl_surface_set_buffer_scale(surface, g_wayland.scale);
+        g_wayland.scaleAttached = g_wayland.scale;
     }
-    wl_surface_commit(g_wayland.surface);
-    wl_display_flush(g_wayland.display);
+    for (int i = 0; i < count; ++i) Damage(surface, rects[i]);
+    wl_surface_commit(surface);
+    Wayland_Flush();
     sent.heldByCompositor = true;
     g_wayland.lastSent = g_wayland.writing;
     for (int b = 0; b < g_wayland.bufferCount; ++b) {
@@ -209,7 +194,3 @@ void Wayland_UploadWindowImage(const PixelRect* rects, int count) {
         for (int i = 0; i < count; ++i) NoteMissed(&g_wayland.buffers[b], rects[i]);
     }
 }
-
-bool Wayland_ShowsDesktopWindows() { return g_wayland.display == nullptr || g_wayland.desktopWindows; }
-
-bool Wayland_ConnectionLost() { return g_wayland.display != nullptr && wl_display_get_error(g_wayland.display) != 0; }

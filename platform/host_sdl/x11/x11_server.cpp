@@ -14,6 +14,7 @@ const char* X11_WhyWindowUnseen() { return nullptr; }
 bool X11_ConnectionLost() { return false; }
 
 void X11_CreateServer(DisplayServer* server) {
+    server->ownWindow = nullptr;
     server->CatchConnectionLoss = X11_CatchConnectionLoss;
     server->AttachWindow = X11_AttachWindow;
     server->WhyWindowUnseen = X11_WhyWindowUnseen;
