@@ -11,13 +11,18 @@
 
 namespace {
 
-// Room for the system's reason: a sentence or two.
+// Room for the system's reason: a sentence or two; and for the line around it.
 constexpr DWORD kReasonSize = 512;
+constexpr size_t kLineSize = kReasonSize + 128;
+constexpr char kGameName[] = "sprite-demo";
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n' || c == ' '; }
 
 // What failed, and the system's reason for the last error when it has one:
-// one line (the system's texts end in a line break, which is dropped).
+// one line (the system's texts end in a line break, which is dropped), on
+// standard error and in a message box. A program started by a double-click
+// cannot tell whether anyone reads its standard error, so the box is always
+// shown; the platform's MessageBoxA decides what a box is where it runs.
 bool FailStartup(const char* what, int* exitCode) {
     char reason[kReasonSize] = "";
     const DWORD error = GetLastError();
@@ -29,11 +34,14 @@ bool FailStartup(const char* what, int* exitCode) {
         if (reason[i] == '\r' || reason[i] == '\n') reason[i] = ' ';
     }
     while (length > 0 && IsLineEnd(reason[length - 1])) reason[--length] = '\0';
+    char line[kLineSize];
     if (length > 0) {
-        std::fprintf(stderr, "sprite-demo: %s: %s\n", what, reason);
+        std::snprintf(line, sizeof line, "%s: %s: %s", kGameName, what, reason);
     } else {
-        std::fprintf(stderr, "sprite-demo: %s\n", what);
+        std::snprintf(line, sizeof line, "%s: %s", kGameName, what);
     }
+    std::fprintf(stderr, "%s\n", line);
+    MessageBoxA(nullptr, line, kGameName, MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TOPMOST);
     *exitCode = kExitStartupFailure;
     return false;
 }

@@ -16,5 +16,6 @@ constexpr int kExitAudioFailure = -1;
 // clock's start before the music starts, so the time spent reading the music
 // file is caught up frame by frame. True when the loop may run; otherwise
 // *exitCode is what the process ends with, and a failure other than the
-// audio kit's has been named in one line on standard error.
+// audio kit's has been named in one line on standard error and in a message
+// box, which the player has closed by the time StartGame returns.
 bool StartGame(HINSTANCE instance, int showCommand, int* exitCode);

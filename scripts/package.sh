@@ -51,7 +51,13 @@ echo "== Debian package for arm64 (cross-built)"
 debian_package linux-arm64-release "$arm64_build" arm64
 
 echo "== lintian"
-lintian --fail-on error,warning --display-info "$out"/sprite-demo_*.deb
+# lintian leaves a file of its own in the temporary folder at every run: it
+# gets a folder of its own, removed after it, whatever it found.
+lintian_tmp=$(mktemp -d)
+lintian_status=0
+TMPDIR=$lintian_tmp lintian --fail-on error,warning --display-info "$out"/sprite-demo_*.deb || lintian_status=$?
+rm -rf "$lintian_tmp"
+[ "$lintian_status" -eq 0 ] || exit "$lintian_status"
 
 echo "== Release artefacts"
 ls -l "$out"/sprite-demo_*.deb "$out"/sprite-demo-*-win32.zip

@@ -4,12 +4,36 @@
 # and UndefinedBehaviorSanitizer, a minute of fuzzing for each decoder, the
 # Windows suite under Wine, then the arm64 suite, cross-built, under qemu,
 # and last the release artefacts made, installed and started
-# (scripts/package.sh, tests/package/install_and_start.sh).
+# (scripts/package.sh, tests/package/install_and_start.sh); and that the
+# tests left nothing in the temporary folder.
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$repo"
 scripts/install-deps.sh
 jobs="$(nproc)"
+
+# Every test and benchmark removes what it makes in the temporary folder,
+# passed or failed. The run has a temporary folder of its own (open to all,
+# as /tmp is: some tests run the game as an ordinary user), so that other
+# runs on the machine do not count; whatever is left in it when the run ends,
+# by success or failure, is named and fails the run. Wine's server folder is
+# Wine's own, kept for every later session as /tmp/.X11-unix is kept for X.
+run_tmp=$(mktemp -d "${TMPDIR:-/tmp}/sprite-demo-test-run.XXXXXX")
+chmod 1777 "$run_tmp"
+export TMPDIR=$run_tmp
+leave_run_tmp() {
+  local status=$?
+  local left
+  left=$(find "$run_tmp" -mindepth 1 -maxdepth 1 ! -name 'wine-*' -printf '  %f\n')
+  if [ -n "$left" ]; then
+    echo "FAIL: the tests left this in the temporary folder:"
+    echo "$left"
+    status=1
+  fi
+  rm -rf "$run_tmp"
+  exit "$status"
+}
+trap leave_run_tmp EXIT
 
 echo "== Linux build and tests"
 cmake --preset linux >/dev/null

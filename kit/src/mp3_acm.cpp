@@ -6,11 +6,14 @@
 // never reach the codec. A codec stream is opened for one channel count, and
 // a stream may switch between mono and stereo, so there is one conversion per
 // shape: a switch drains the conversion of the frames before it, resets it,
-// and goes on with the other, whose first frame starts it afresh as a part
-// joined at that place would start. Mono frames are heard on both channels
-// when any frame is stereo. Every start of a conversion is primed with a
-// frame of silence (mpeg::SilentFrame), whose samples are dropped, so a
-// damaged first frame decodes alike every pass. A LAME info tag in the first
+// and goes on with the other. Mono frames are heard on both channels when
+// any frame is stereo. Every start of a conversion is primed with a frame of
+// silence whose samples are dropped, so a damaged first frame decodes alike
+// every pass; it carries the main data of the frames before it that the bit
+// reservoir reaches back into (mpeg::SilentFrameCarrying), of whatever
+// shape, so the first frames after a switch decode whole, and only the one
+// at the switch, lacking its predecessors' filter history, differs from a
+// decoder that met every frame. A LAME info tag in the first
 // frame tells the encoder's delay and padding; those and the codec's own
 // delay are trimmed (the padding only when the tag's frame count is the
 // frames there are), so a looped track joins without a pause.
@@ -98,9 +101,17 @@ struct Mp3Decoder {
     uint8_t input[kMaxFrameBytes] = {};  // what the codec converts next
     uint8_t frame[kMaxFrameBytes] = {};  // the frame waiting for its conversion
     size_t frameBytes = 0;               // 0: none waiting
+    mpeg::FrameHeader frameHeader{};     // its header, repaired
     Conversion* frameFor = nullptr;
+    bool frameKept = false;              // its main data is in the reservoir
     size_t samplesPerFrame = 0;
     bool primes = false;  // not in free format, whose frames all have one length
+
+    // The last main data of the frames taken in this pass, whatever their
+    // shape: what the next frame's main data may begin in, and what a
+    // conversion that starts is primed with.
+    uint8_t reservoir[mpeg::kMaxReservoirBytes] = {};
+    size_t reservoirBytes = 0;
 
     const int16_t* pcm = nullptr;  // decoded frames not yet handed out
     size_t pcmFrames = 0;
@@ -238,9 +249,33 @@ Converted Convert(Mp3Decoder* decoder, Conversion* conversion, size_t offered, b
     return {!converted, used};
 }
 
+// Keeps the main data of the waiting frame as the reservoir's last bytes.
+void KeepMainData(Mp3Decoder* decoder, const mpeg::FrameHeader& header) {
+    const size_t offset = mpeg::MainDataOffset(header);
+    if (header.bytes <= offset) return;
+    const uint8_t* data = decoder->frame + offset;
+    const size_t bytes = header.bytes - offset;
+    constexpr size_t kCapacity = sizeof decoder->reservoir;
+    if (bytes >= kCapacity) {
+        std::memcpy(decoder->reservoir, data + bytes - kCapacity, kCapacity);
+        decoder->reservoirBytes = kCapacity;
+        return;
+    }
+    const size_t kept = std::min(decoder->reservoirBytes, kCapacity - bytes);
+    std::memmove(decoder->reservoir, decoder->reservoir + decoder->reservoirBytes - kept, kept);
+    std::memcpy(decoder->reservoir + kept, data, bytes);
+    decoder->reservoirBytes = kept + bytes;
+}
+
 // Converts the waiting frame; what the codec leaves of it waits on. A frame
-// that it neither took nor decoded is stepped over.
+// that it neither took nor decoded is stepped over. Its main data joins the
+// reservoir when it first goes in, after any prime it waited for, which
+// carries what it reaches back into and not itself.
 void ConvertFrame(Mp3Decoder* decoder, Conversion* conversion, ReadBudget* budget) {
+    if (!decoder->frameKept) {
+        KeepMainData(decoder, decoder->frameHeader);
+        decoder->frameKept = true;
+    }
     const size_t offered = decoder->frameBytes;
     std::memcpy(decoder->input, decoder->frame, offered);
     const Converted converted = Convert(decoder, conversion, offered, false, budget);
@@ -250,10 +285,11 @@ void ConvertFrame(Mp3Decoder* decoder, Conversion* conversion, ReadBudget* budge
     decoder->frameBytes = left;
 }
 
-// Primes a conversion that starts: its frame of silence goes in, and as many
-// samples are dropped from what comes out.
-void ConvertSilence(Mp3Decoder* decoder, Conversion* conversion, ReadBudget* budget) {
-    const size_t bytes = mpeg::SilentFrame(conversion->shapeHeader, conversion->channels, decoder->input, kMaxFrameBytes);
+// Primes a conversion that starts: its frame of silence, carrying the
+// reservoir, goes in, and as many samples are dropped from what comes out.
+void ConvertPrime(Mp3Decoder* decoder, Conversion* conversion, ReadBudget* budget) {
+    const size_t bytes = mpeg::SilentFrameCarrying(conversion->shapeHeader, conversion->channels, decoder->reservoir,
+                                                   decoder->reservoirBytes, decoder->input, kMaxFrameBytes);
     if (bytes > 0 && !Convert(decoder, conversion, bytes, false, budget).refused)
         decoder->skipLeft += decoder->samplesPerFrame;
     conversion->primePending = false;  // once per start, taken or not
@@ -271,7 +307,9 @@ bool TakeNextFrame(Mp3Decoder* decoder, ReadBudget* budget) {
         std::memcpy(decoder->frame + mpeg::kHeaderBytes, decoder->data + frame.offset + mpeg::kHeaderBytes,
                     frame.header.bytes - mpeg::kHeaderBytes);
         decoder->frameBytes = frame.header.bytes;
+        decoder->frameHeader = frame.header;
         decoder->frameFor = conversion;
+        decoder->frameKept = false;
         return true;
     }
     case mpeg::WalkStep::Searching:
@@ -319,7 +357,7 @@ Step ConvertNext(Mp3Decoder* decoder, ReadBudget* budget) {
         }
         decoder->active = decoder->frameFor;
         if (decoder->active->primePending && decoder->primes)
-            ConvertSilence(decoder, decoder->active, budget);
+            ConvertPrime(decoder, decoder->active, budget);
         else
             ConvertFrame(decoder, decoder->active, budget);
         return Step::Done;
@@ -336,6 +374,7 @@ void StartPass(Mp3Decoder* decoder) {
     decoder->ended = false;
     decoder->frameBytes = 0;
     decoder->pcmFrames = 0;
+    decoder->reservoirBytes = 0;
     decoder->skipLeft = decoder->span.skipFrames;
     decoder->framesLeft = decoder->span.frames;
 }

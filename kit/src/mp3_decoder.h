@@ -10,7 +10,10 @@
 // A LAME tag's encoder delay is always trimmed; its padding only when its
 // frame count is the frames the walk finds. Every pass starts afresh and
 // gives the first one's samples. Where they may still differ, by at most one
-// frame per damaged place: a frame the codec refuses or cannot decode. Where
+// frame per damaged place: a frame the codec refuses or cannot decode; and
+// the first frame after a switch between mono and stereo, which the system
+// codec, opened per channel count, decodes with the bit reservoir of the
+// frames before it but without their filter history. Where
 // they cannot agree: the system codec decodes layer III only, so a layer I or
 // II file is music on Linux and silence on Windows.
 #pragma once

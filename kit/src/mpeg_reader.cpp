@@ -43,6 +43,9 @@ constexpr int kLayer1SlotsPerFrame = 12;  // 384 samples of 32 bits each, over t
 // before an info tag, which takes the place of the main data).
 constexpr size_t kSideInfoMpeg1Mono = 17, kSideInfoMpeg1Stereo = 32;
 constexpr size_t kSideInfoLsfMono = 9, kSideInfoLsfStereo = 17;
+// main_data_begin: 9 bits in MPEG-1's side information, 8 in the others'.
+constexpr size_t kMaxMainDataBeginLsf = 255;
+static_assert(kMaxReservoirBytes == 511, "MPEG-1's main_data_begin has 9 bits");
 
 // ID3v2: "ID3", version (2 bytes), flags, size as four 7-bit bytes.
 constexpr size_t kId3v2HeaderBytes = 10;
@@ -424,6 +427,25 @@ size_t SilentFrame(const uint8_t* header, int channels, uint8_t* frame, size_t c
     std::memcpy(frame, silent, kHeaderBytes);
     std::memset(frame + kHeaderBytes, 0, parsed.bytes - kHeaderBytes);
     return parsed.bytes;
+}
+
+size_t MainDataOffset(const FrameHeader& header) {
+    return kHeaderBytes + (header.hasCrc ? kCrcBytes : 0) + header.sideInfoBytes;
+}
+
+size_t MaxReservoirBytes(const FrameHeader& header) {
+    return IsMpeg1(header) ? kMaxReservoirBytes : kMaxMainDataBeginLsf;
+}
+
+size_t SilentFrameCarrying(const uint8_t* header, int channels, const uint8_t* reservoir, size_t reservoirBytes,
+                           uint8_t* frame, size_t capacity) {
+    const size_t bytes = SilentFrame(header, channels, frame, capacity);
+    FrameHeader silent;
+    if (bytes == 0 || !ParseHeader(frame, &silent)) return 0;
+    const size_t room = bytes - MainDataOffset(silent);
+    const size_t carried = std::min({reservoirBytes, room, MaxReservoirBytes(silent)});
+    if (carried > 0) std::memcpy(frame + bytes - carried, reservoir + reservoirBytes - carried, carried);
+    return bytes;
 }
 
 EncodedSpan SpanOf(const InfoTag& tag, const FrameHeader& header, size_t walkedFrames) {

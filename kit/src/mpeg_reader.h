@@ -170,6 +170,25 @@ bool OpenStream(const uint8_t* data, size_t size, int layer, StreamOpening* open
 // written to `frame`; 0 when it would not fit in `capacity`.
 size_t SilentFrame(const uint8_t* header, int channels, uint8_t* frame, size_t capacity);
 
+// Where a layer III frame's main data (its audio data) begins in the frame:
+// after the header, the CRC and the side information. The rest of the frame
+// goes to the bit reservoir, which later frames may reach back into.
+size_t MainDataOffset(const FrameHeader& header);
+
+// How far back a layer III frame of this version may reach for the start
+// of its main data (main_data_begin): kMaxReservoirBytes in MPEG-1, 255 in
+// MPEG-2 and 2.5.
+constexpr size_t kMaxReservoirBytes = 511;
+size_t MaxReservoirBytes(const FrameHeader& header);
+
+// A SilentFrame whose main data area ends with the last `reservoirBytes` of
+// `reservoir` (no more than MaxReservoirBytes): a decoder that starts with it
+// decodes silence and then holds those bytes in its reservoir, so the frame
+// after it, reaching back into frames the decoder never saw, decodes as it
+// would after them. Returns its length; 0 when it would not fit.
+size_t SilentFrameCarrying(const uint8_t* header, int channels, const uint8_t* reservoir, size_t reservoirBytes,
+                           uint8_t* frame, size_t capacity);
+
 // The layer III decoder's own delay: a decoded sample comes this many samples
 // after the encoded one it stands for (the synthesis filter bank's delay).
 constexpr size_t kLayer3DecoderDelay = 529;

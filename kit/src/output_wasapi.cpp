@@ -198,6 +198,10 @@ SchedulerRegistration RegisterWithScheduler() {
 // kit's lock, which KitInit holds until the mixer is ready.
 DWORD WINAPI RefillLoop(LPVOID output) {
     kit::OutputState& engine = *static_cast<kit::OutputState*>(output);
+    // A refill late by more than a period is heard as a gap. Set here, before
+    // the scheduler is asked, so that the thread never waits on the engine
+    // below it, whatever the scheduler says.
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     const SchedulerRegistration scheduled = RegisterWithScheduler();
     const HANDLE wakeOn[] = {engine.periodDone, engine.stop};
@@ -252,8 +256,6 @@ kit::OutputState* kit::OutputOpen(const OutputFormat& wanted, OutputFormat* gran
         delete engine;
         return nullptr;
     }
-    // A refill late by more than a period is heard as a gap.
-    SetThreadPriority(thread, THREAD_PRIORITY_TIME_CRITICAL);
     engine->thread = thread;
     if (!g_stoppedAtExit) {
         g_stoppedAtExit = engine;

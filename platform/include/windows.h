@@ -175,6 +175,17 @@ void SetLastError(DWORD error);
 DWORD FormatMessageA(DWORD flags, const void* source, DWORD messageId, DWORD languageId, LPSTR buffer, DWORD size,
                      void* arguments);
 
+// A message box: the game's start-up names what failed in one. On Linux it
+// shows nothing and answers IDOK at once: the game has said the same line on
+// standard error, where a Linux player looks, and the display a box would
+// need may be what failed.
+#define MB_OK 0x00000000u
+#define MB_ICONERROR 0x00000010u
+#define MB_SETFOREGROUND 0x00010000u
+#define MB_TOPMOST 0x00040000u
+#define IDOK 1
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+
 // Resources of the executable, from the table that the build links in
 // (see platform/resource_table.h).
 HRSRC FindResource(HMODULE module, LPCSTR name, LPCSTR type);

@@ -7,6 +7,7 @@ otherwise take for both.
 usage: application_id_e2e.py SPRITE_DEMO CASE
 Each case prints what it checked and exits 0 when it passed."""
 
+import contextlib
 import os
 import re
 import shutil
@@ -29,16 +30,19 @@ def desktop_entry_ids():
     return found.group(1), os.path.basename(DESKTOP_ENTRY)[:-len(".desktop.in")]
 
 
+@contextlib.contextmanager
 def renamed_copy(exe):
-    directory = tempfile.mkdtemp(prefix="sprite-demo-renamed-")
-    copy = os.path.join(directory, "renamed-game")
-    shutil.copy(exe, copy)
-    return copy
+    """The game under another file name, in a folder of its own that goes
+    with the block."""
+    with tempfile.TemporaryDirectory(prefix="sprite-demo-renamed-") as directory:
+        copy = os.path.join(directory, "renamed-game")
+        shutil.copy(exe, copy)
+        yield copy
 
 
 def case_x11_wm_class(exe):
     wm_class, _ = desktop_entry_ids()
-    with running_game(renamed_copy(exe)) as game:
+    with renamed_copy(exe) as copy, running_game(copy) as game:
         window = game.window()
         shown = subprocess.run(["xprop", "-id", window, "WM_CLASS"], env={**os.environ, **game.screen.env()},
                                capture_output=True, text=True, check=True).stdout
@@ -51,12 +55,17 @@ def case_x11_wm_class(exe):
 
 def case_wayland_app_id(exe):
     _, app_id = desktop_entry_ids()
+    with renamed_copy(exe) as copy:
+        check_app_id_sent(copy, app_id)
+
+
+def check_app_id_sent(copy, app_id):
     screen = Screen()
     compositor = game = None
     try:
         compositor = Compositor(screen)
         # The client library's log of requests names the app id sent.
-        game = Game(renamed_copy(exe), screen,
+        game = Game(copy, screen,
                     extra_env={**compositor.env(), "SDL_VIDEODRIVER": "wayland", "WAYLAND_DEBUG": "client"})
         game.wait_for(lambda p: "set_app_id" in game.stderr(), what="the window's app id")
         sent = re.findall(r'set_app_id\("([^"]*)"\)', game.stderr())

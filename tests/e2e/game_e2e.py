@@ -71,14 +71,41 @@ def case_terminate_request(exe):
         print("close request: exit code 0")
 
 
+def unanswered_display():
+    """An X display number that no server holds now: above the screen
+    harness's numbers, with neither a socket nor a lock file."""
+    number = 59999
+    while os.path.exists(f"/tmp/.X11-unix/X{number}") or os.path.exists(f"/tmp/.X{number}-lock"):
+        number -= 1
+    return f":{number}"
+
+
 def case_no_display(exe):
-    env = {**sanitizer_env(),
-           "PATH": os.environ.get("PATH", ""), "SDL_AUDIODRIVER": "dummy", "DISPLAY": ":9999"}
-    result = subprocess.run(game_command(exe), env=env, capture_output=True, text=True, timeout=30)
-    lines = result.stderr.splitlines()
-    assert result.returncode == 1, f"exit code {result.returncode}"
-    assert len(lines) == 1 and lines[0].startswith("sprite-demo: "), result.stderr
-    print("no display: exit code 1 and one line:", lines[0])
+    """Every way of having no display the player can see ends with exit code
+    1 and one line naming what was missing; a library that would say more
+    (libwayland, without XDG_RUNTIME_DIR, prints its own line) is never
+    asked."""
+    x = unanswered_display()
+    rows = [
+        ("an X display that does not answer", {"DISPLAY": x}, x),
+        ("a Wayland socket named relative, without XDG_RUNTIME_DIR", {"WAYLAND_DISPLAY": "wayland-0"},
+         "XDG_RUNTIME_DIR"),
+        ("the same with SDL's Wayland driver chosen", {"WAYLAND_DISPLAY": "wayland-0", "SDL_VIDEODRIVER": "wayland"},
+         "XDG_RUNTIME_DIR"),
+        ("a Wayland socket by path with no compositor there", {"WAYLAND_DISPLAY": "/nonexistent/wayland-9"},
+         "/nonexistent/wayland-9"),
+        # The first display the player named is the one the line is about.
+        ("both named, neither answering", {"DISPLAY": x, "WAYLAND_DISPLAY": "wayland-0"}, x),
+        ("neither named", {}, "neither DISPLAY nor WAYLAND_DISPLAY"),
+    ]
+    for name, display_env, named in rows:
+        env = {**sanitizer_env(), "PATH": os.environ.get("PATH", ""), "SDL_AUDIODRIVER": "dummy", **display_env}
+        result = subprocess.run(game_command(exe), env=env, capture_output=True, text=True, timeout=30)
+        lines = result.stderr.splitlines()
+        assert result.returncode == 1, f"{name}: exit code {result.returncode}: {result.stderr}"
+        assert len(lines) == 1 and lines[0].startswith("sprite-demo: ") and named in lines[0], \
+            f"{name}: {result.stderr!r}"
+        print(f"{name}: exit code 1 and one line:", lines[0])
 
 
 def walked(picture, x, direction):
@@ -146,24 +173,24 @@ def longest_silence(samples):
 
 def case_music(exe):
     # The music is looked for in the working directory, not beside the executable.
-    workdir = tempfile.mkdtemp(prefix="sprite-demo-music-")
-    wav = os.path.join(workdir, "tone.wav")
-    subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", wav, "synth", "0.5", "sine", "440", "gain", "-6"],
-                   check=True, capture_output=True)
-    subprocess.run(["lame", "--quiet", wav, os.path.join(workdir, "bgm.mp3")], check=True)
-    with running_game(exe, workdir=workdir,
-                      extra_env={"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": "music.raw"}) as game:
-        game.focus()
-        game.wait_for(floor_shown, what="the first frame")
-        recording = os.path.join(workdir, "music.raw")
-        wait_recorded(game, recording, SAMPLE_RATE * 5 // 2)  # five passes of the half-second tone
-        tail = left_channel(recording, SAMPLE_RATE // 2)
-        assert len(tail) > SAMPLE_RATE, "recording too short"
-        quiet = longest_silence(tail)
-        assert quiet < SAMPLE_RATE // 100, f"a gap of {quiet} frames in the looping music"
-        print(f"bgm.mp3 loops from the working directory: {len(tail) / SAMPLE_RATE:.1f} s without a gap")
-        game.tap("Escape")
-        assert game.wait_exit() == 0
+    with tempfile.TemporaryDirectory(prefix="sprite-demo-music-") as workdir:
+        wav = os.path.join(workdir, "tone.wav")
+        subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", wav, "synth", "0.5", "sine", "440", "gain", "-6"],
+                       check=True, capture_output=True)
+        subprocess.run(["lame", "--quiet", wav, os.path.join(workdir, "bgm.mp3")], check=True)
+        with running_game(exe, workdir=workdir,
+                          extra_env={"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": "music.raw"}) as game:
+            game.focus()
+            game.wait_for(floor_shown, what="the first frame")
+            recording = os.path.join(workdir, "music.raw")
+            wait_recorded(game, recording, SAMPLE_RATE * 5 // 2)  # five passes of the half-second tone
+            tail = left_channel(recording, SAMPLE_RATE // 2)
+            assert len(tail) > SAMPLE_RATE, "recording too short"
+            quiet = longest_silence(tail)
+            assert quiet < SAMPLE_RATE // 100, f"a gap of {quiet} frames in the looping music"
+            print(f"bgm.mp3 loops from the working directory: {len(tail) / SAMPLE_RATE:.1f} s without a gap")
+            game.tap("Escape")
+            assert game.wait_exit() == 0
 
 
 JOINED_TONES = {"left": 660, "right": 990}  # the stereo part of make_joined_mp3.sh's default file
@@ -189,19 +216,19 @@ def tone_shares(samples, tones, block=SAMPLE_RATE // 10):
 def case_music_mono_stereo_mono(exe):
     """A bgm.mp3 joined from mono, stereo and mono parts: the stereo part is
     heard, its two tones each on its own channel."""
-    workdir = tempfile.mkdtemp(prefix="sprite-demo-joined-")
-    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "make_joined_mp3.sh")
-    subprocess.run(["sh", script, os.path.join(workdir, "bgm.mp3"), os.path.join(workdir, "joined.pcm"),
-                    os.path.join(workdir, "joined.parts"), "44100"], check=True)
-    recording = os.path.join(workdir, "music.raw")
-    with running_game(exe, workdir=workdir,
-                      extra_env={"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": "music.raw"}) as game:
-        game.focus()
-        wait_recorded(game, recording, JOINED_HEARD_SECONDS * SAMPLE_RATE, timeout=60)
-        game.tap("Escape")
-        assert game.wait_exit() == 0
-    with open(recording, "rb") as f:
-        data = f.read(JOINED_HEARD_SECONDS * SAMPLE_RATE * 4)
+    with tempfile.TemporaryDirectory(prefix="sprite-demo-joined-") as workdir:
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "make_joined_mp3.sh")
+        subprocess.run(["sh", script, os.path.join(workdir, "bgm.mp3"), os.path.join(workdir, "joined.pcm"),
+                        os.path.join(workdir, "joined.parts"), "44100"], check=True)
+        recording = os.path.join(workdir, "music.raw")
+        with running_game(exe, workdir=workdir,
+                          extra_env={"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": "music.raw"}) as game:
+            game.focus()
+            wait_recorded(game, recording, JOINED_HEARD_SECONDS * SAMPLE_RATE, timeout=60)
+            game.tap("Escape")
+            assert game.wait_exit() == 0
+        with open(recording, "rb") as f:
+            data = f.read(JOINED_HEARD_SECONDS * SAMPLE_RATE * 4)
     frames = memoryview(data).cast("h")
     left = tone_shares(frames[0::2], MIXED_TONES)
     right = tone_shares(frames[1::2], MIXED_TONES)

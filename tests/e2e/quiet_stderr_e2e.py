@@ -40,51 +40,51 @@ def check_quiet(exe, with_server, runtime_dir_of_another):
     if runtime_dir_of_another and os.geteuid() != 0:
         print("skipped: an XDG_RUNTIME_DIR of another user needs the tests to run as root")
         return False
-    base = open_to_all(tempfile.mkdtemp(prefix="sprite-demo-quiet-"))
-    home = os.path.join(base, "home")
-    os.makedirs(home)
-    open_to_all(home, 0o555)
-    workdir = os.path.join(base, "work")
-    os.makedirs(workdir)
-    open_to_all(workdir, 0o777)
-    # A copy the ordinary user can reach, wherever the build is.
-    player_exe = os.path.join(base, os.path.basename(exe))
-    shutil.copy(exe, player_exe)
-    runtime_dir = os.path.join(base, "runtime")
-    os.makedirs(runtime_dir, mode=0o700)
-    if os.geteuid() == 0 and not runtime_dir_of_another:
-        os.chown(runtime_dir, NOBODY, NOBODY)
-    server = SoundServer(os.path.join(base, "sound")) if with_server else None
-    screen = Screen()
-    game = None
-    try:
-        env = {"PATH": os.environ.get("PATH", ""), "HOME": home, "XDG_RUNTIME_DIR": runtime_dir, **sanitizer_env(),
-               **screen.env()}
-        if server:
-            open_to_all(os.path.join(base, "sound"))
-            open_to_all(os.path.join(base, "sound", "native"), 0o777)
-            env["PULSE_SERVER"] = server.address
-        game = Program(as_player([player_exe]), screen, workdir, env)
-        game.wait_for(floor_shown, timeout=20, what="the first frame")
-        if server:
-            server.wait_until_playing(SOUND_SECONDS)
-        game.process.send_signal(signal.SIGTERM)
-        code = game.wait_exit()
-        assert code == 0, f"exit code {code}: {game.output()}"
-        assert game.output() == "", f"printed: {game.output()!r}"
-        return True
-    finally:
-        if game:
-            game.close()
-        screen.close()
-        if server:
-            server.kill()
-        shutil.rmtree(base, ignore_errors=True)
+    with tempfile.TemporaryDirectory(prefix="sprite-demo-quiet-") as base:
+        open_to_all(base)
+        home = os.path.join(base, "home")
+        os.makedirs(home)
+        open_to_all(home, 0o555)
+        workdir = os.path.join(base, "work")
+        os.makedirs(workdir)
+        open_to_all(workdir, 0o777)
+        # A copy the ordinary user can reach, wherever the build is.
+        player_exe = os.path.join(base, os.path.basename(exe))
+        shutil.copy(exe, player_exe)
+        runtime_dir = os.path.join(base, "runtime")
+        os.makedirs(runtime_dir, mode=0o700)
+        if os.geteuid() == 0 and not runtime_dir_of_another:
+            os.chown(runtime_dir, NOBODY, NOBODY)
+        server = SoundServer(os.path.join(base, "sound")) if with_server else None
+        screen = Screen()
+        game = None
+        try:
+            env = {"PATH": os.environ.get("PATH", ""), "HOME": home, "XDG_RUNTIME_DIR": runtime_dir, **sanitizer_env(),
+                   **screen.env()}
+            if server:
+                open_to_all(os.path.join(base, "sound"))
+                open_to_all(os.path.join(base, "sound", "native"), 0o777)
+                env["PULSE_SERVER"] = server.address
+            game = Program(as_player([player_exe]), screen, workdir, env)
+            game.wait_for(floor_shown, timeout=20, what="the first frame")
+            if server:
+                server.wait_until_playing(SOUND_SECONDS)
+            game.process.send_signal(signal.SIGTERM)
+            code = game.wait_exit()
+            assert code == 0, f"exit code {code}: {game.output()}"
+            assert game.output() == "", f"printed: {game.output()!r}"
+            return True
+        finally:
+            if game:
+                game.close()
+            screen.close()
+            if server:
+                server.kill()
 
 
 def case_read_only_home_with_sound_server(exe):
     if check_quiet(exe, with_server=True, runtime_dir_of_another=False):
-            print("read-only home, sound server: played, nothing on standard error")
+        print("read-only home, sound server: played, nothing on standard error")
 
 
 def case_runtime_dir_of_another_user(exe):

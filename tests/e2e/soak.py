@@ -65,46 +65,46 @@ def tone_hz(samples):
 
 
 def main(exe, seconds):
-    workdir = tempfile.mkdtemp(prefix="sprite-demo-soak-")
-    recording = os.path.join(workdir, "device.raw")
-    rng = random.Random(int(os.environ.get("SOAK_SEED", "1")))
-    env = {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": recording}
-    with running_game(exe, workdir=workdir, extra_env=env) as game:
-        game.focus()
-        floor = wait_still(game, what="the player standing at the start")
-        pid = game.process.pid
-        started = time.monotonic()
-        held = None
-        samples_kb = []
-        next_sample = started + WARM_UP_SECONDS
-        play_until = started + seconds - END_SECONDS
-        while time.monotonic() < play_until:
-            assert game.alive(), f"the game ended with {game.process.returncode}: {game.stderr()}"
+    with tempfile.TemporaryDirectory(prefix="sprite-demo-soak-") as workdir:
+        recording = os.path.join(workdir, "device.raw")
+        rng = random.Random(int(os.environ.get("SOAK_SEED", "1")))
+        env = {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": recording}
+        with running_game(exe, workdir=workdir, extra_env=env) as game:
+            game.focus()
+            floor = wait_still(game, what="the player standing at the start")
+            pid = game.process.pid
+            started = time.monotonic()
+            held = None
+            samples_kb = []
+            next_sample = started + WARM_UP_SECONDS
+            play_until = started + seconds - END_SECONDS
+            while time.monotonic() < play_until:
+                assert game.alive(), f"the game ended with {game.process.returncode}: {game.stderr()}"
+                if held:
+                    game.key_up(held)
+                    held = None
+                if rng.random() < 0.8:
+                    held = rng.choice(KEYS)
+                    game.key_down(held)
+                time.sleep(rng.uniform(0.05, 1.0))
+                if time.monotonic() >= next_sample:
+                    samples_kb.append(resident_kb(pid))
+                    next_sample += 1
             if held:
                 game.key_up(held)
-                held = None
-            if rng.random() < 0.8:
-                held = rng.choice(KEYS)
-                game.key_down(held)
-            time.sleep(rng.uniform(0.05, 1.0))
-            if time.monotonic() >= next_sample:
-                samples_kb.append(resident_kb(pid))
-                next_sample += 1
-        if held:
-            game.key_up(held)
-        samples_kb.append(resident_kb(pid))
-        # At rest on the floor, so no landing is still to come, and then long
-        # enough that the last one's sound is over.
-        wait_still(game, floor, what="the player at rest on the floor")
-        wait_recorded(game, recording, frames_recorded(recording) + QUIET_FRAMES)
-        mark = frames_recorded(recording)
-        jump(game, floor)
-        wait_recorded(game, recording, frames_recorded(recording) + LAST_LANDING_FRAMES)
-        assert game.alive(), f"the game ended with {game.process.returncode}: {game.stderr()}"
-        samples = recorded_samples(recording, mark)
-        game.tap("Escape")
-        code = game.wait_exit()
-        assert code == 0, f"exit code {code}"
+            samples_kb.append(resident_kb(pid))
+            # At rest on the floor, so no landing is still to come, and then long
+            # enough that the last one's sound is over.
+            wait_still(game, floor, what="the player at rest on the floor")
+            wait_recorded(game, recording, frames_recorded(recording) + QUIET_FRAMES)
+            mark = frames_recorded(recording)
+            jump(game, floor)
+            wait_recorded(game, recording, frames_recorded(recording) + LAST_LANDING_FRAMES)
+            assert game.alive(), f"the game ended with {game.process.returncode}: {game.stderr()}"
+            samples = recorded_samples(recording, mark)
+            game.tap("Escape")
+            code = game.wait_exit()
+            assert code == 0, f"exit code {code}"
 
     growth = max(samples_kb) - min(samples_kb)
     print(f"{seconds} s of random play; resident {min(samples_kb)}-{max(samples_kb)} kB after "

@@ -106,9 +106,9 @@ HOSTILE_MUSIC = {
 
 
 def case_hostile_music(exe, kind):
-    workdir = tempfile.mkdtemp(prefix="sprite-demo-fault-")
-    HOSTILE_MUSIC[kind](os.path.join(workdir, "bgm.mp3"))
-    runs_then_escapes(exe, workdir=workdir)
+    with tempfile.TemporaryDirectory(prefix="sprite-demo-fault-") as workdir:
+        HOSTILE_MUSIC[kind](os.path.join(workdir, "bgm.mp3"))
+        runs_then_escapes(exe, workdir=workdir)
     print(f"bgm.mp3 {kind}: presented frames for {RUN_SECONDS} s, Escape gave exit code 0")
 
 
@@ -125,9 +125,12 @@ def case_sound_server_lost(exe):
     """The sound server is killed while music plays: the game goes on
     silently and says nothing, a landing after it (the kit's lock, the mixer)
     does not freeze the game, and Escape still exits 0."""
-    workdir = tempfile.mkdtemp(prefix="sprite-demo-fault-")
-    mp3_tone(os.path.join(workdir, "bgm.mp3"), 2)
-    server = SoundServer(tempfile.mkdtemp(prefix="sprite-demo-sound-"))
+    with tempfile.TemporaryDirectory(prefix="sprite-demo-fault-") as workdir:
+        mp3_tone(os.path.join(workdir, "bgm.mp3"), 2)
+        play_until_the_server_goes(exe, workdir, SoundServer(os.path.join(workdir, "sound-server")))
+
+
+def play_until_the_server_goes(exe, workdir, server):
     try:
         env = {"SDL_AUDIODRIVER": "pulseaudio", "PULSE_SERVER": server.address}
         with running_game(exe, workdir=workdir, extra_env=env) as game:
@@ -180,7 +183,7 @@ def case_display_loss(exe, server_kills, window_kills, deadline):
             took, line = display_loss_ends_the_game(game, screen.kill, deadline)
             worst, _ = max(worst, took), said.add(line)
         finally:
-            game.kill()
+            game.close()
             screen.close()
     for trial in range(window_kills):
         with running_game(exe) as game:
@@ -211,11 +214,10 @@ def wait_presenting(screen, process, timeout=20):
             time.sleep(0.05)
 
 
-def case_stop_and_continue(pacing_tool):
-    """Stopped for 3 s, the game comes back at its pace: the backlog beyond a
-    second is dropped, not rendered as a burst."""
+def run_stopped_and_continued(pacing_tool, workdir):
+    """The frame-pacing tool's run, stopped for STOP_SECONDS in the middle:
+    the time of each frame it presented, in seconds."""
     screen = Screen()
-    workdir = tempfile.mkdtemp(prefix="sprite-demo-fault-")
     stamps_path = os.path.join(workdir, "frames.txt")
     run_seconds = 11
     try:
@@ -237,7 +239,14 @@ def case_stop_and_continue(pacing_tool):
     finally:
         screen.close()
     with open(stamps_path) as f:
-        stamps = [int(line) / 1e9 for line in f]
+        return [int(line) / 1e9 for line in f]
+
+
+def case_stop_and_continue(pacing_tool):
+    """Stopped for 3 s, the game comes back at its pace: the backlog beyond a
+    second is dropped, not rendered as a burst."""
+    with tempfile.TemporaryDirectory(prefix="sprite-demo-fault-") as workdir:
+        stamps = run_stopped_and_continued(pacing_tool, workdir)
     gaps = [(b - a, b) for a, b in zip(stamps, stamps[1:])]
     longest, resumed = max(gaps)
     assert longest >= STOP_SECONDS - 0.5, f"the stop did not show: longest gap {longest:.3f} s"

@@ -188,6 +188,39 @@ TEST_F(GamepadTest, HoldingBackClosesOnceAndPressingItAgainClosesAgain) {
     EXPECT_EQ(PostedMessages(), std::vector<UINT>{WM_CLOSE});
 }
 
+// A pad found with Back already held (held while the game started, or while
+// the pad was plugged in) closes nothing until Back is let go and pressed.
+TEST_F(GameTest, BackHeldWhenThePadIsFoundClosesOnlyOncePressedAgain) {
+    struct Case {
+        const char* name;
+        bool foundAtStart;
+    };
+    const Case cases[] = {{"found at start-up", true}, {"found by the round of empty slots", false}};
+    for (const Case& c : cases) {
+        fake_gamepad::Reset();
+        if (c.foundAtStart) {
+            fake_gamepad::PlugIn(2);
+            fake_gamepad::SetButtons(2, XINPUT_GAMEPAD_BACK);
+        }
+        StartGamepads(g_hWnd);
+        if (!c.foundAtStart) {
+            fake_gamepad::PlugIn(2);
+            fake_gamepad::SetButtons(2, XINPUT_GAMEPAD_BACK);
+        }
+        PostedMessages();
+        // Two seconds: the round of empty slots finds the pad within one.
+        for (int frame = 0; frame < 120; ++frame) UpdatePlayer();
+        EXPECT_EQ(PostedMessages(), std::vector<UINT>{}) << c.name;
+        EXPECT_GT(fake_gamepad::ReadCount(2), 60) << c.name << ": the pad was not found";
+        fake_gamepad::SetButtons(2, 0);
+        UpdatePlayer();
+        fake_gamepad::SetButtons(2, XINPUT_GAMEPAD_BACK);
+        UpdatePlayer();
+        EXPECT_EQ(PostedMessages(), std::vector<UINT>{WM_CLOSE}) << c.name;
+        fake_gamepad::SetButtons(2, 0);
+    }
+}
+
 TEST_F(GamepadTest, UnpluggingThePadMidWalkStopsTheWalk) {
     fake_gamepad::SetButtons(2, XINPUT_GAMEPAD_DPAD_LEFT);
     g_player.destX = 200.0f;

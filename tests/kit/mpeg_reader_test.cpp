@@ -1,7 +1,8 @@
 // The MPEG reader on frames built byte by byte and on lame's files: headers
 // of every version and layer (free format included), ID3 tags, finding the
-// first frame and finding one again after damage, walking frame by frame, and
-// the Xing/Info tag with its CRC.
+// first frame and finding one again after damage, walking frame by frame, the
+// Xing/Info tag with its CRC, and the frame of silence that carries the bit
+// reservoir.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -234,6 +235,42 @@ TEST(MpegReader, ReadsLamesInfoTagAndDistrustsItWhenItsCrcFails) {
     ASSERT_TRUE(kit::mpeg::ReadInfoTag(mp3.data() + first.offset, mp3.size() - first.offset, first.header, &tag));
     EXPECT_FALSE(tag.hasEncoderGap);
     EXPECT_TRUE(tag.hasFrameCount);
+}
+
+// A frame of silence that carries what later frames reach back into: at the
+// end of its main data, no more than its version lets a frame reach back,
+// its side information zeros (so it decodes to silence whatever it carries).
+TEST(MpegReader, ASilentFrameCarriesTheReservoirAtTheEndOfItsMainData) {
+    struct Case {
+        const char* name;
+        Header header;
+        int channels;
+        size_t reservoirBytes, carried;
+    };
+    const Case cases[] = {
+        {"MPEG-1 stereo, more than a frame reaches back", kMpeg1Layer3, 2, 600, 511},
+        {"MPEG-1 mono, a little", kMpeg1Layer3, 1, 100, 100},
+        {"MPEG-2 mono, more than a frame reaches back", {0xFF, 0xF3, 0x84, 0xC4}, 1, 600, 255},
+        {"nothing to carry", kMpeg1Layer3, 2, 0, 0},
+    };
+    std::vector<uint8_t> reservoir(600);
+    for (size_t i = 0; i < reservoir.size(); ++i) reservoir[i] = static_cast<uint8_t>(1 + i % 251);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> frame(4096, 0xEE);
+        const size_t bytes = kit::mpeg::SilentFrameCarrying(c.header.data(), c.channels, reservoir.data(),
+                                                            c.reservoirBytes, frame.data(), frame.size());
+        FrameHeader header;
+        ASSERT_TRUE(ParseHeader(frame.data(), &header));
+        ASSERT_EQ(bytes, header.bytes);
+        EXPECT_EQ(header.channels, c.channels);
+        const size_t mainData = kit::mpeg::MainDataOffset(header);
+        const auto carriedFrom = frame.begin() + static_cast<long>(bytes - c.carried);
+        EXPECT_TRUE(std::all_of(frame.begin() + 4, carriedFrom, [](uint8_t b) { return b == 0; }));
+        EXPECT_TRUE(std::equal(carriedFrom, frame.begin() + static_cast<long>(bytes),
+                               reservoir.begin() + static_cast<long>(c.reservoirBytes - c.carried)));
+        EXPECT_GE(bytes - mainData, c.carried);
+    }
 }
 
 }  // namespace

@@ -124,6 +124,12 @@ readme=$work/zip/$folder/README.txt
 # (the game runs below with Wine's D3DX switched off).
 sh "$tests/windows/check_dll_imports.sh" "$MINGW_OBJDUMP" "$exe"
 ! grep -qi 'd3dx' "$readme" || fail "README.txt still sends players after a D3DX runtime"
+# What a player on Windows meets first: the unsigned program's warning, the
+# hidden ".mp3", and the box a failed start shows.
+# Its lines joined, so that a rewrap does not hide a phrase.
+for told in "Run anyway" "bgm.mp3.mp3" "message box"; do
+  tr -s '\r\n' '  ' <"$readme" | grep -q "$told" || fail "README.txt says nothing of \"$told\""
+done
 
 python3 "$tests/support/wine_env.py" prepare "$work/wine-prefix"
 sh "$tests/support/make_tone_mp3.sh" "$work/tone.mp3" 44100 1 100 1 tagged

@@ -41,11 +41,12 @@ uint16_t LameTagCrc(const uint8_t* p, size_t bytes) {
 
 std::vector<size_t> FrameOffsets(const Bytes& mp3) {
     std::vector<size_t> offsets;
-    mpeg::FrameHeader header;
-    for (size_t at = 0; at + mpeg::kHeaderBytes <= mp3.size() && mpeg::ParseHeader(&mp3[at], &header) &&
-                        header.bytes > 0;
-         at += header.bytes)
-        offsets.push_back(at);
+    mpeg::Frame first;
+    if (!mpeg::FindFrame(mp3.data(), mp3.size(), 0, 1, &first)) return offsets;
+    for (mpeg::Frame frame = first;
+         mpeg::ReadFrameAt(mp3.data(), mp3.size(), frame.offset, first.header, &frame);
+         frame.offset += frame.header.bytes)
+        offsets.push_back(frame.offset);
     return offsets;
 }
 
@@ -74,10 +75,10 @@ Bytes WithInfoTagFrameCount(const Bytes& mp3, uint32_t frames) {
 
 std::vector<DamagedCopy> DamagedCopies(const Bytes& mp3, size_t intactFrames) {
     const std::vector<size_t> frames = FrameOffsets(mp3);
-    mpeg::FrameHeader header{};
+    mpeg::Frame first{};
     mpeg::InfoTag tag;
-    if (frames.size() <= kDamagedFrame * 2 || !mpeg::ParseHeader(mp3.data(), &header) ||
-        !mpeg::ReadInfoTag(mp3.data(), mp3.size(), header, &tag) || !tag.hasEncoderGap ||
+    if (frames.size() <= kDamagedFrame * 2 || !mpeg::FindFrame(mp3.data(), mp3.size(), 0, 1, &first) ||
+        !mpeg::ReadInfoTag(mp3.data(), mp3.size(), first.header, &tag) || !tag.hasEncoderGap ||
         static_cast<size_t>(tag.encoderPadding) < mpeg::kLayer3DecoderDelay)
         return {};
     // What a pass keeps of the padding when it trims none: the decoder's own
@@ -101,8 +102,14 @@ std::vector<DamagedCopy> DamagedCopies(const Bytes& mp3, size_t intactFrames) {
     const Bytes picture = test_bytes::RandomBytes(100 * kKilobyte, 99);
     copies.push_back({"an ID3v2 tag whose size ends inside its picture",
                       Prefixed(test_bytes::Id3v2TagClaiming(picture, 40 * kKilobyte), mp3), intactFrames, 0});
+    // Beyond the first 64 kB after where the tags say the audio starts, the
+    // reader takes only a run of frames of a stated bit rate for audio (a
+    // free-format frame costs up to 4 kB to measure), so free format there
+    // is not found.
+    const bool freeFormat = first.header.bitrateKbps == 0;
     copies.push_back({"an ID3v2 tag claiming more bytes than the file has",
-                      Prefixed(test_bytes::Id3v2TagClaiming(picture, 4096 * kKilobyte), mp3), intactFrames, 0});
+                      Prefixed(test_bytes::Id3v2TagClaiming(picture, 4096 * kKilobyte), mp3),
+                      freeFormat ? 0 : intactFrames, 0});
 
     for (uint32_t count : kStaleFrameCounts)
         copies.push_back({"an info tag claiming " + std::to_string(count) + " frames", WithInfoTagFrameCount(mp3, count),
@@ -129,6 +136,12 @@ size_t TotalFrames(const std::vector<Part>& parts) {
     return total;
 }
 
+namespace {
+
+const char* ShapeName(int channels) { return channels == 1 ? "mono" : "stereo"; }
+
+}  // namespace
+
 std::vector<DamagedCopy> JoinedCopies(const Bytes& joined, const std::vector<Part>& parts) {
     const std::vector<size_t> frames = FrameOffsets(joined);
     const size_t total = TotalFrames(parts);
@@ -136,23 +149,49 @@ std::vector<DamagedCopy> JoinedCopies(const Bytes& joined, const std::vector<Par
     const size_t firstJoin = parts[0].frames / kSamplesPerFrame;
     const size_t secondJoin = firstJoin + parts[1].frames / kSamplesPerFrame;
     std::vector<DamagedCopy> copies;
-    copies.push_back({"joined from mono and stereo parts", joined, total, 0});
-    // One frame in the middle of a part, its channel mode changed.
-    Bytes claimsStereo = joined;
-    claimsStereo[frames[firstJoin / 2] + 3] &= static_cast<uint8_t>(~kChannelModeBits);
-    copies.push_back({"a mono frame's header claiming stereo", claimsStereo, total, 1});
-    Bytes claimsMono = joined;
-    claimsMono[frames[(firstJoin + secondJoin) / 2] + 3] |= kMonoModeBits;
-    copies.push_back({"a stereo frame's header claiming mono", claimsMono, total, 1});
-    copies.push_back({"1 kB of random bytes where mono turns stereo",
+    copies.push_back({"intact", joined, total, 0});
+    // One frame in the middle of each of the first two parts, its channel
+    // mode the other shape's.
+    const size_t middles[] = {firstJoin / 2, (firstJoin + secondJoin) / 2};
+    for (size_t part = 0; part < 2; ++part) {
+        Bytes claims = joined;
+        uint8_t& mode = claims[frames[middles[part]] + 3];
+        mode = parts[part].channels == 1 ? static_cast<uint8_t>(mode & ~kChannelModeBits) : (mode | kMonoModeBits);
+        copies.push_back({std::string("a ") + ShapeName(parts[part].channels) + " frame's header claiming " +
+                              ShapeName(parts[part].channels == 1 ? kStereo : 1),
+                          claims, total, 1});
+    }
+    copies.push_back({std::string("1 kB of random bytes where ") + ShapeName(parts[0].channels) + " turns " +
+                          ShapeName(parts[1].channels),
                       Inserted(joined, frames[firstJoin], test_bytes::RandomBytes(kKilobyte, 23)), total, 1});
     return copies;
 }
 
-int LargestDifference(const std::vector<int16_t>& a, const std::vector<int16_t>& b) {
-    int largest = 0;
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i) largest = std::max(largest, std::abs(a[i] - b[i]));
-    return largest;
+std::vector<size_t> FramesDifferingBeyond(const std::vector<int16_t>& decoded, const std::vector<int16_t>& reference,
+                                          int tolerance) {
+    std::vector<size_t> differing;
+    const size_t samples = std::min(decoded.size(), reference.size());
+    for (size_t i = 0; i < samples; ++i) {
+        const size_t frame = i / (kSamplesPerFrame * kStereo);
+        if (std::abs(decoded[i] - reference[i]) > tolerance && (differing.empty() || differing.back() != frame))
+            differing.push_back(frame);
+    }
+    return differing;
+}
+
+std::vector<size_t> OutsideJoins(const std::vector<size_t>& frames, const std::vector<Part>& parts,
+                                 size_t framesAtEachJoin) {
+    std::vector<size_t> outside;
+    for (size_t frame : frames) {
+        bool atJoin = false;
+        size_t join = 0;
+        for (size_t i = 0; i + 1 < parts.size(); ++i) {
+            join += parts[i].frames / kSamplesPerFrame;
+            atJoin = atJoin || (frame >= join && frame < join + framesAtEachJoin);
+        }
+        if (!atJoin) outside.push_back(frame);
+    }
+    return outside;
 }
 
 namespace {

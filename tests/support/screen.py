@@ -471,11 +471,13 @@ class Picture:
 
 class Program:
     """A program on a screen, in a working directory of its own, its output in
-    a file there. Subclasses say how it is started."""
+    a file there. Subclasses say how it is started. A working directory made
+    here (none given) is removed at close, whatever the test found."""
 
     def __init__(self, command, screen, workdir, env):
         self.screen = screen
-        self.workdir = workdir or tempfile.mkdtemp(prefix="sprite-demo-")
+        self.own_workdir = None if workdir else tempfile.mkdtemp(prefix="sprite-demo-")
+        self.workdir = workdir or self.own_workdir
         self.output_path = os.path.join(self.workdir, "output.txt")
         with open(self.output_path, "w") as output:
             self.process = subprocess.Popen(command, cwd=self.workdir, env=env, stdout=self._stdout(output),
@@ -526,7 +528,9 @@ class Program:
             if predicate(picture):
                 return picture
             time.sleep(poll)
-        shot = os.path.join(self.workdir, "last-capture.ppm")
+        # Kept where the test runs (CTest's folder of it), not in the working
+        # directory, which may be gone by the time anyone looks.
+        shot = os.path.abspath(f"last-capture-{os.getpid()}.ppm")
         if picture is not None:
             picture.save(shot)
         raise AssertionError(f"timed out waiting for {what}; last capture in {shot}")
@@ -574,8 +578,14 @@ class Program:
             self.process.kill()
             self.process.wait()
 
+    def end_session(self):
+        """What else ends with the program; nothing, but for Wine's session."""
+
     def close(self):
         self.kill()
+        self.end_session()
+        if self.own_workdir:
+            shutil.rmtree(self.own_workdir, ignore_errors=True)
 
 
 def sanitizer_env():
@@ -661,8 +671,7 @@ class WineProgram(Program):
         lines = [line for line in self.output().splitlines() if not line.startswith("ALSA lib")]
         return "\n".join(lines[-20:])
 
-    def close(self):
-        self.kill()
+    def end_session(self):
         end_wine_session(self.prefix)
 
 
@@ -681,10 +690,10 @@ def running_game(program, screen_size=(SCREEN_W, SCREEN_H), window_manager=False
 
 
 @contextlib.contextmanager
-def running_under_wine(executable, prefix, window_manager=False, **kwargs):
-    """A Windows program under Wine on a 640 x 480 screen of its own; the
-    program, Wine's session and the screen end with the block."""
-    screen = Screen(window_manager=window_manager)
+def running_under_wine(executable, prefix, window_manager=False, screen_size=(SCREEN_W, SCREEN_H), **kwargs):
+    """A Windows program under Wine on a screen of its own, 640 x 480 unless
+    told; the program, Wine's session and the screen end with the block."""
+    screen = Screen(*screen_size, window_manager=window_manager)
     program = None
     try:
         program = WineProgram(executable, prefix, screen, **kwargs)

@@ -23,8 +23,14 @@ SETTINGS = {
 
 
 def wine_env(prefix):
-    """The variables for a Wine program on the given prefix."""
-    return {"WINEPREFIX": os.path.abspath(prefix), **SETTINGS}
+    """The variables for a Wine program on the given prefix. Its sound
+    library looks for a sound server in XDG_RUNTIME_DIR and, without one,
+    makes a folder of its own in the temporary folder for every process and
+    leaves it there: the prefix holds a runtime folder instead (made here
+    when missing)."""
+    runtime = os.path.join(os.path.abspath(prefix), "runtime")
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    return {"WINEPREFIX": os.path.abspath(prefix), "XDG_RUNTIME_DIR": runtime, **SETTINGS}
 
 
 def prepare_prefix(prefix):

@@ -3,16 +3,22 @@
 // with software vertex processing and the exit when that is refused too,
 // each texture's creation arguments and what D3DX made of them, the sprite
 // batch's transform, the calls and states of a frame in their order, and the
-// reset of a lost device; the error codes of wrong D3DX calls. The game links
-// unchanged; the recording decorators (d3d_recording.cpp, d3dx_recording.cpp)
-// stand in for the import libraries. Built over each D3DX: over ours, its own
-// calls into Direct3D 9 are checked too (the textures it creates, the states
-// and draws of its batch, the states it leaves behind, the reset).
+// reset of a lost device; the error codes of wrong D3DX calls; and the line
+// and message box of a start-up failure. The game links unchanged; the
+// recording decorators (d3d_recording.cpp, d3dx_recording.cpp) stand in for
+// the import libraries. Built over each D3DX: over ours, its own calls into
+// Direct3D 9 are checked too (the textures it creates, the states and draws
+// of its batch, its state blocks across a reset, a batch fuller than it
+// holds, texture arguments the game does not give).
 #include "check_harness.h"
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/main_window.h"
@@ -21,6 +27,7 @@
 #include "d3dx_under_test.h"
 #include "graphics/frame_composition.h"
 #include "graphics/graphics_device.h"
+#include "message_box_recording.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int);
 
@@ -34,6 +41,7 @@ constexpr int kExitStartupFailure = 1;
 constexpr int kDrawsPerFrame = 6;  // background, player, four mask strips
 constexpr float kPlayerScreenY = 368.0f;
 constexpr LONG kPlayerCell = 64;
+constexpr unsigned kStandardErrorBytes = 4096;  // more than a start-up failure says
 
 char g_emptyCommandLine[] = "";
 
@@ -141,13 +149,50 @@ CHECK_CASE(DeviceCreationRetriesWithSoftwareVertexProcessingOnce) {
     }
 }
 
+// What the process writes on standard error while `run` runs.
+template <typename Run>
+std::string StandardErrorOf(Run run) {
+    int pipe[2];
+    if (_pipe(pipe, kStandardErrorBytes, _O_BINARY) != 0) return "(no pipe)";
+    std::fflush(stderr);
+    const int saved = _dup(_fileno(stderr));
+    _dup2(pipe[1], _fileno(stderr));
+    run();
+    std::fflush(stderr);
+    _dup2(saved, _fileno(stderr));
+    _close(saved);
+    _close(pipe[1]);
+    std::string written;
+    char chunk[256];
+    for (int got; (got = _read(pipe[0], chunk, sizeof chunk)) > 0;) written.append(chunk, static_cast<size_t>(got));
+    _close(pipe[0]);
+    return written;
+}
+
+// Both refused: exit code 1, and the line on standard error is in a message
+// box too (the replaced MessageBoxA answers it at once), an error box of the
+// game's name, above everything, owned by no window.
 CHECK_CASE(BothDevicesRefusedEndsStartupWithFailure) {
     ClearD3DCallLog();
     RefuseNextCreateDevices(2);
-    CHECK(WinMain(GetModuleHandleA(nullptr), nullptr, g_emptyCommandLine, SW_SHOWDEFAULT) == kExitStartupFailure);
+    const size_t boxesBefore = MessageBoxCalls().size();
+    int exitCode = 0;
+    const std::string said = StandardErrorOf(
+        [&] { exitCode = WinMain(GetModuleHandleA(nullptr), nullptr, g_emptyCommandLine, SW_SHOWDEFAULT); });
+    std::printf("  standard error: %s", said.c_str());
+    CHECK(exitCode == kExitStartupFailure);
     CHECK(Calls(D3DCall::CreateDevice).size() == 2u);
     CHECK(Calls(D3DCall::CreateTexture).empty());
     CHECK(Calls(D3DCall::CreateSprite).empty());
+    const std::string kLineStart = "sprite-demo: cannot show the game full screen at 640 x 480";
+    CHECK(said.compare(0, kLineStart.size(), kLineStart) == 0);
+    CHECK(said.find('\n') == said.size() - 1);
+    REQUIRE(MessageBoxCalls().size() == boxesBefore + 1);
+    const MessageBoxCall& box = MessageBoxCalls().back();
+    CHECK(box.text + "\n" == said);
+    CHECK(box.caption == "sprite-demo");
+    CHECK(box.owner == nullptr);
+    CHECK(box.type == (MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TOPMOST));
     CloseGame();
 }
 
@@ -507,12 +552,17 @@ CHECK_CASE(OurBatchDrawsTexelOnPixelAndPutsTheDevicesStatesBack) {
 
 // Across a reset the batch gives up its saved states before it and makes
 // them again after, so the device can be reset and the next frame drawn.
+// Direct3D 9 refuses a reset while a state block lives (Wine resets anyway),
+// so the blocks alive are counted: none at the reset, and none left once the
+// batch is released.
 CHECK_CASE(OurBatchRemakesItsSavedStatesAfterAReset) {
     if (!OwnD3DX()) return;
+    const int blocksBefore = LiveStateBlocks();
     OpenGameWindow();
     REQUIRE(InitGraphics());
     CreateSpriteBatch();
     PumpMessages();
+    CHECK(LiveStateBlocks() == blocksBefore + 1);
     ClearD3DCallLog();
     ReportDeviceNotResetOnce();
     RecordCallsMadeByD3DX(true);
@@ -524,11 +574,117 @@ CHECK_CASE(OurBatchRemakesItsSavedStatesAfterAReset) {
     const std::vector<D3DCallRecord> draws = MadeByD3DX(D3DCall::DrawPrimitiveUP);
     REQUIRE(lost.size() == 1u && reset.size() == 1u && remade.size() == 1u);
     CHECK(SUCCEEDED(reset[0].result));
+    CHECK(reset[0].liveStateBlocks == blocksBefore);
     CHECK(remade[0].state == D3DSBT_ALL && SUCCEEDED(remade[0].result));
     CHECK(remade[0].calledTicks > reset[0].calledTicks);
+    CHECK(LiveStateBlocks() == blocksBefore + 1);
     CHECK(draws.size() == 3u);
     for (const D3DCallRecord& draw : draws) CHECK(SUCCEEDED(draw.result));
     PresentFrame();
+    g_sprite->Release();
+    g_sprite = nullptr;
+    CHECK(LiveStateBlocks() == blocksBefore);
+    CloseGame();
+}
+
+// A batch asked to hold more sprites than it has room for draws what it
+// holds each time it fills: every sprite drawn once, in the order drawn.
+CHECK_CASE(OurBatchFullerThanItHoldsDrawsEverySpriteOnceInOrder) {
+    if (!OwnD3DX()) return;
+    constexpr int kSprites = 300;  // more than the batch holds, not a multiple of it
+    OpenGameWindow();
+    REQUIRE(InitGraphics());
+    REQUIRE(CreateSpriteBatch());
+    PumpMessages();
+    ClearD3DCallLog();
+    RecordCallsMadeByD3DX(true);
+    g_device->BeginScene();
+    REQUIRE(SUCCEEDED(g_sprite->Begin(D3DXSPRITE_ALPHABLEND)));
+    const RECT texel{0, 0, 1, 1};
+    int drawn = 0;
+    for (int i = 0; i < kSprites; ++i) {
+        const D3DXVECTOR3 at(static_cast<float>(i), 0.0f, 0.0f);
+        drawn += SUCCEEDED(g_sprite->Draw(g_texBlack, &texel, nullptr, &at, kUnmodulated)) ? 1 : 0;
+    }
+    CHECK(SUCCEEDED(g_sprite->End()));
+    g_device->EndScene();
+    RecordCallsMadeByD3DX(false);
+    CHECK(drawn == kSprites);
+
+    // Each draw's first corner is the next sprite's: none lost, none twice.
+    const std::vector<D3DCallRecord> draws = MadeByD3DX(D3DCall::DrawPrimitiveUP);
+    std::printf("  %d sprites in %zu draws\n", kSprites, draws.size());
+    CHECK(draws.size() > 1u);
+    UINT sprites = 0;
+    for (const D3DCallRecord& draw : draws) {
+        SpriteVertex first;
+        std::memcpy(&first, draw.vertices, sizeof first);
+        CHECK(first.x == static_cast<float>(sprites) - 0.5f);
+        sprites += draw.primitiveCount / 2;
+    }
+    CHECK(sprites == static_cast<UINT>(kSprites));
+    CHECK(D3DCallsNotLogged() == 0);
+    CloseGame();
+}
+
+// Texture arguments the game does not give: ours makes what D3DX makes
+// where it can, at the size asked or the size the bitmap gives, and refuses
+// what it does not do (scaling, a mip chain, other formats, the default
+// pool) rather than make a texture that differs; it says what the bitmap is.
+CHECK_CASE(OurTexturesAtOtherArgumentsOrRefused) {
+    if (!OwnD3DX()) return;
+    OpenGameWindow();
+    REQUIRE(InitGraphics());
+    PumpMessages();
+    struct Case {
+        const char* name;
+        UINT width, height, mipLevels;
+        D3DFORMAT format;
+        D3DPOOL pool;
+        DWORD filter;
+        D3DCOLOR colorKey;
+        HRESULT expected;
+        UINT madeWidth, madeHeight;
+        D3DFORMAT madeFormat;
+    };
+    // BMP_BACK is 512 x 448, 8 bits a pixel.
+    const Case kCases[] = {
+        {"default size", D3DX_DEFAULT, D3DX_DEFAULT, 1, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, D3DX_FILTER_NONE, 0, D3D_OK,
+         512, 512, D3DFMT_X8R8G8B8},
+        {"the bitmap's own size", D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2, 1, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED,
+         D3DX_FILTER_NONE, 0, D3D_OK, 512, 448, D3DFMT_X8R8G8B8},
+        {"larger, unscaled", 1024, 1024, 1, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, D3DX_FILTER_NONE, 0, D3D_OK, 1024,
+         1024, D3DFMT_X8R8G8B8},
+        {"the format from the file, keyed", 0, 0, 1, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE, 0xFF000000,
+         D3D_OK, 512, 512, D3DFMT_A8R8G8B8},
+        {"the format from the file", 0, 0, 1, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE, 0, D3D_OK, 512, 512,
+         D3DFMT_X8R8G8B8},
+        {"scaled", 256, 256, 1, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, D3DX_FILTER_POINT, 0, E_NOTIMPL, 0, 0,
+         D3DFMT_UNKNOWN},
+        {"a mip chain", 0, 0, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, D3DX_FILTER_NONE, 0, E_NOTIMPL, 0, 0,
+         D3DFMT_UNKNOWN},
+        {"16-bit", 0, 0, 1, D3DFMT_R5G6B5, D3DPOOL_MANAGED, D3DX_FILTER_NONE, 0, E_NOTIMPL, 0, 0, D3DFMT_UNKNOWN},
+        {"the default pool", 0, 0, 1, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, D3DX_FILTER_NONE, 0, E_NOTIMPL, 0, 0,
+         D3DFMT_UNKNOWN},
+    };
+    for (const Case& c : kCases) {
+        IDirect3DTexture9* texture = nullptr;
+        D3DXIMAGE_INFO info{};
+        const HRESULT made = D3DXCreateTextureFromResourceExA(g_device, nullptr, "BMP_BACK", c.width, c.height,
+                                                              c.mipLevels, 0, c.format, c.pool, c.filter,
+                                                              D3DX_DEFAULT, c.colorKey, &info, nullptr, &texture);
+        std::printf("  %s: 0x%08lx\n", c.name, static_cast<unsigned long>(made));
+        CHECK(made == c.expected);
+        CHECK((texture != nullptr) == SUCCEEDED(c.expected));
+        if (!texture) continue;
+        D3DSURFACE_DESC level{};
+        texture->GetLevelDesc(0, &level);
+        CHECK(level.Width == c.madeWidth && level.Height == c.madeHeight && level.Format == c.madeFormat);
+        CHECK(texture->GetLevelCount() == 1);
+        CHECK(info.Width == 512 && info.Height == 448 && info.Depth == 1 && info.MipLevels == 1);
+        CHECK(info.Format == D3DFMT_P8 && info.ResourceType == D3DRTYPE_TEXTURE && info.ImageFileFormat == D3DXIFF_BMP);
+        texture->Release();
+    }
     CloseGame();
 }
 
@@ -563,6 +719,10 @@ CHECK_CASE(WrongCallsGetTheErrorCodesOfD3DX) {
         {"texture without a device", D3DERR_INVALIDCALL, createTexture(nullptr, "BMP_BLACK", &texture)},
         {"texture without an out pointer", D3DERR_INVALIDCALL, createTexture(g_device, "BMP_BLACK", nullptr)},
         {"texture of a resource not there", D3DXERR_INVALIDDATA, createTexture(g_device, "NO_SUCH_BITMAP", &texture)},
+        {"texture of a bitmap resource holding text", D3DXERR_INVALIDDATA,
+         createTexture(g_device, "BMP_TEXT", &texture)},
+        {"texture of a bitmap resource cut inside its pixels", D3DXERR_INVALIDDATA,
+         createTexture(g_device, "BMP_CUT_SHORT", &texture)},
         {"draw before Begin", D3DERR_INVALIDCALL, sprite->Draw(g_texBlack, nullptr, nullptr, &origin, kUnmodulated)},
         {"End before Begin", D3DERR_INVALIDCALL, sprite->End()},
         {"Flush before Begin", D3DERR_INVALIDCALL, sprite->Flush()},

@@ -77,47 +77,46 @@ def make_music(case, run_dir, tone):
 
 
 def main(exe, prefix, case, audio, tone=None):
-    work = tempfile.mkdtemp(prefix="sprite-demo-wine-")
-    run_dir = os.path.join(work, "run")
-    os.mkdir(run_dir)
-    make_music(case, run_dir, tone)
-    home = os.path.join(work, "home")
-    # As on a fresh Windows: no DirectX runtime's D3DX to fall back on.
-    extra_env = {"WINEDLLOVERRIDES": wine_env(prefix)["WINEDLLOVERRIDES"] + ";d3dx9_43=d"}
-    server = None
-    if audio == "null":
-        extra_env["HOME"] = null_audio_home(home)
-    elif audio == "lost":
-        server = SoundServer(os.path.join(work, "sound-server"))
-        extra_env.update(HOME=null_audio_home(home), PULSE_SERVER=server.address)
-    try:
-        with running_under_wine(exe, prefix, workdir=run_dir, extra_env=extra_env) as game:
-            check_first_frame(wait_for(game, frame_shown, "first frame"))
+    with tempfile.TemporaryDirectory(prefix="sprite-demo-wine-") as work:
+        run_dir = os.path.join(work, "run")
+        os.mkdir(run_dir)
+        make_music(case, run_dir, tone)
+        home = os.path.join(work, "home")
+        # As on a fresh Windows: no DirectX runtime's D3DX to fall back on.
+        extra_env = {"WINEDLLOVERRIDES": wine_env(prefix)["WINEDLLOVERRIDES"] + ";d3dx9_43=d"}
+        server = None
+        if audio == "null":
+            extra_env["HOME"] = null_audio_home(home)
+        elif audio == "lost":
+            server = SoundServer(os.path.join(work, "sound-server"))
+            extra_env.update(HOME=null_audio_home(home), PULSE_SERVER=server.address)
+        try:
+            with running_under_wine(exe, prefix, workdir=run_dir, extra_env=extra_env) as game:
+                check_first_frame(wait_for(game, frame_shown, "first frame"))
+                if server:
+                    server.wait_until_playing(SOUND_START_SECONDS)
+                    server.kill()
+                    print("sound server killed while the game played into it")
+                # The loop runs on after the music has started (or failed to,
+                # or lost its device): the background goes on alternating.
+                wait_for(game, lambda p: frame_shown(p) == "A", "background frame A")
+                wait_for(game, lambda p: frame_shown(p) == "B", "background frame B")
+                if case == "play":
+                    game.key_down("Right")
+                    picture = wait_for(game, walked_right, "the player walking right")
+                    game.key_up("Right")
+                    print(f"walked right: player at columns {player_box(picture)[0]}..{player_box(picture)[2]}")
+                    game.key_down("x")
+                    wait_for(game, airborne, "the player off the floor")
+                    game.key_up("x")
+                    print("jumped: floor band clear of the player")
+                    # The landing sound, with or without a device behind it,
+                    # does not hold the game up.
+                    wait_for(game, lambda p: player_box(p) is not None, "the player landed")
+                escape_exits_zero(game)
+        finally:
             if server:
-                server.wait_until_playing(SOUND_START_SECONDS)
                 server.kill()
-                print("sound server killed while the game played into it")
-            # The loop runs on after the music has started (or failed to,
-            # or lost its device): the background goes on alternating.
-            wait_for(game, lambda p: frame_shown(p) == "A", "background frame A")
-            wait_for(game, lambda p: frame_shown(p) == "B", "background frame B")
-            if case == "play":
-                game.key_down("Right")
-                picture = wait_for(game, walked_right, "the player walking right")
-                game.key_up("Right")
-                print(f"walked right: player at columns {player_box(picture)[0]}..{player_box(picture)[2]}")
-                game.key_down("x")
-                wait_for(game, airborne, "the player off the floor")
-                game.key_up("x")
-                print("jumped: floor band clear of the player")
-                # The landing sound, with or without a device behind it,
-                # does not hold the game up.
-                wait_for(game, lambda p: player_box(p) is not None, "the player landed")
-            escape_exits_zero(game)
-    finally:
-        if server:
-            server.kill()
-    shutil.rmtree(work)
 
 
 if __name__ == "__main__":

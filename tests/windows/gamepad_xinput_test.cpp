@@ -25,7 +25,11 @@ constexpr int kKeyL = 0x4C;
 constexpr int kKeyH = 0x48;
 constexpr int kKeyX = 0x58;
 
-enum class Dlls { None, OlderOnly, Both, Wines };
+// Which XInput DLLs the machine has. NewerWithoutState: the newer one loads
+// but exports no XInputGetState (a DLL of that name that is something else).
+enum class Dlls { None, OlderOnly, Both, NewerWithoutState, Wines };
+// What the newer name loads then: a system DLL nothing else here loads.
+constexpr char kNotXInput[] = "cabinet.dll";
 
 struct ScriptedPads {
     Dlls dlls = Dlls::Both;
@@ -44,7 +48,8 @@ HMODULE WINAPI ScriptedLoadLibraryA(LPCSTR name) {
     const bool older = IsXInputDll(name, "xinput9_1_0.dll");
     if ((!newer && !older) || g_script.dlls == Dlls::Wines) return LoadLibraryExA(name, nullptr, 0);
     g_script.dllsAsked.push_back(name);
-    if (g_script.dlls == Dlls::Both || (older && g_script.dlls == Dlls::OlderOnly)) return GetModuleHandleA(nullptr);
+    if (newer && g_script.dlls == Dlls::NewerWithoutState) return LoadLibraryExA(kNotXInput, nullptr, 0);
+    if (g_script.dlls == Dlls::Both || (older && g_script.dlls != Dlls::None)) return GetModuleHandleA(nullptr);
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
 }
@@ -154,11 +159,14 @@ CHECK_CASE(TheNewerDllIsTriedFirstAndTheOlderIfItIsMissing) {
         {"both", Dlls::Both, {"xinput1_4.dll"}, true},
         {"older only", Dlls::OlderOnly, {"xinput1_4.dll", "XInput9_1_0.dll"}, true},
         {"neither", Dlls::None, {"xinput1_4.dll", "XInput9_1_0.dll"}, false},
+        {"the newer without XInputGetState", Dlls::NewerWithoutState, {"xinput1_4.dll", "XInput9_1_0.dll"}, true},
     };
     for (const Case& c : cases) {
         std::printf("  %s\n", c.name);
         StartPads(c.dlls, {0});
         CHECK(g_script.dllsAsked == c.asked);
+        // A DLL without the function is let go again.
+        CHECK(GetModuleHandleA(kNotXInput) == nullptr);
         g_script.pads[0].wButtons = XINPUT_GAMEPAD_DPAD_RIGHT | XINPUT_GAMEPAD_BACK;
         Frames(10);
         CHECK((g_playerMode == WalkRight) == c.padWorks);

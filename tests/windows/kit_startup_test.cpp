@@ -117,11 +117,12 @@ HMODULE WINAPI ObservedLoadLibraryW(LPCWSTR path) {
 }
 
 // The refill loop's wait, seen once from the thread that asked the
-// scheduler's library: the output runs on whatever the scheduler said.
+// scheduler's library, with the priority it waits at: the output runs on
+// whatever the scheduler said.
 DWORD WINAPI ObservedWaitForMultipleObjects(DWORD count, const HANDLE* handles, WINBOOL all, DWORD timeoutMs) {
     const DWORD thread = GetCurrentThreadId();
     if (thread == g_askingThread && InterlockedExchange(&g_refillWaitSeen, 1) == 0)
-        Say("refill thread waits %lu\n", thread);
+        Say("refill thread waits %lu priority %d\n", thread, GetThreadPriority(GetCurrentThread()));
     return g_realWaitForMultipleObjects(count, handles, all, timeoutMs);
 }
 
@@ -324,7 +325,9 @@ CHECK_CASE(KitStartupFailsOnlyWhenComCannotStart) {
 // The refill thread asks the scheduler (from the system directory) for the
 // "Pro Audio" task and, when granted, hands the registration back on the
 // same thread as the process exits; granted, refused or missing, the thread
-// goes on to wait on the engine and refill.
+// goes on to wait on the engine and refill, at time-critical priority (this
+// scheduler, like Wine's, changes no priority: what is seen is the thread's
+// own).
 struct SchedulerCase {
     const char* name;
     Scheduler scheduler;
@@ -353,7 +356,8 @@ CHECK_CASE(RefillThreadRegistersWithTheSchedulerAndRefillsWhateverItSays) {
         CHECK(refillThread != 0 && refillThread != mainThread);
         const std::vector<std::string> registered = Lines(run, "AvSetMmThreadCharacteristicsW");
         const std::vector<std::string> reverted = Lines(run, "AvRevertMmThreadCharacteristics");
-        CHECK(Lines(run, "refill") == std::vector<std::string>({Format("refill thread waits %lu", refillThread)}));
+        CHECK(Lines(run, "refill") == std::vector<std::string>({Format("refill thread waits %lu priority %d",
+                                                                        refillThread, THREAD_PRIORITY_TIME_CRITICAL)}));
         if (c.scheduler == Scheduler::Missing) {
             CHECK(registered.empty());
             CHECK(reverted.empty());

@@ -13,7 +13,6 @@ usage: music_under_wine.py EXE PREFIX_DIR [TRACK]"""
 
 import os
 import re
-import shutil
 import struct
 import subprocess
 import sys
@@ -116,22 +115,20 @@ TRACKS = {"halves": (make_track, check_halves), "mono-stereo-mono": (make_joined
 
 def main(exe, prefix, track="halves"):
     make, check = TRACKS[track]
-    work = tempfile.mkdtemp(prefix="sprite-demo-wine-")
-    run_dir, home = os.path.join(work, "run"), os.path.join(work, "home")
-    os.mkdir(run_dir)
-    os.mkdir(home)
-    make(work, os.path.join(run_dir, "bgm.mp3"))
-    # Wine's default ALSA device writes what it plays to a file.
-    capture = os.path.join(work, "capture.wav")
-    with open(os.path.join(home, ".asoundrc"), "w") as f:
-        f.write(f'pcm.!default {{ type file slave.pcm "null" file "{capture}" format "wav" }}\n'
-                "ctl.!default { type hw card 0 }\n")
-    with running_under_wine(exe, prefix, workdir=run_dir, extra_env={"HOME": home}) as game:
-        wait_for_sound(game, capture)
-        escape_exits_zero(game)
-
-    check(capture)
-    shutil.rmtree(work)
+    with tempfile.TemporaryDirectory(prefix="sprite-demo-wine-") as work:
+        run_dir, home = os.path.join(work, "run"), os.path.join(work, "home")
+        os.mkdir(run_dir)
+        os.mkdir(home)
+        make(work, os.path.join(run_dir, "bgm.mp3"))
+        # Wine's default ALSA device writes what it plays to a file.
+        capture = os.path.join(work, "capture.wav")
+        with open(os.path.join(home, ".asoundrc"), "w") as f:
+            f.write(f'pcm.!default {{ type file slave.pcm "null" file "{capture}" format "wav" }}\n'
+                    "ctl.!default { type hw card 0 }\n")
+        with running_under_wine(exe, prefix, workdir=run_dir, extra_env={"HOME": home}) as game:
+            wait_for_sound(game, capture)
+            escape_exits_zero(game)
+        check(capture)
 
 
 if __name__ == "__main__":

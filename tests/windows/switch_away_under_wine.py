@@ -40,52 +40,51 @@ def cover_picture(picture):
 
 
 def main(exe, prefix, tone):
-    work = tempfile.mkdtemp(prefix="sprite-demo-wine-")
-    run_dir = os.path.join(work, "run")
-    os.mkdir(run_dir)
-    shutil.copy(tone, os.path.join(run_dir, "bgm.mp3"))
-    home = null_audio_home(os.path.join(work, "home"))
-    cover = None
-    with running_under_wine(exe, prefix, window_manager=True, workdir=run_dir, extra_env={"HOME": home}) as game:
-        try:
-            start_x = player_x(wait_for(game, game_picture, "the game's picture"))
-            assert start_x >= 0, "no player on the floor"
-            print(f"game shown, player at column {start_x}")
-
-            # Find the game's X window while it is in front, then put another
-            # over it.
-            game_window = game.screen.xdotool("getactivewindow").strip()
-            cover_png = os.path.join(work, "cover.png")
-            subprocess.run(["convert", "-size", "640x480", "xc:rgb(%d,%d,%d)" % COVER, cover_png], check=True)
-            cover = subprocess.Popen(["display", "-title", "cover", "-geometry", "640x480+0+0", cover_png],
-                                     env={**os.environ, **game.screen.env()})
-            cover_window = game.screen.xdotool("search", "--sync", "--name", "^cover$").split()[0]
+    with tempfile.TemporaryDirectory(prefix="sprite-demo-wine-") as work:
+        run_dir = os.path.join(work, "run")
+        os.mkdir(run_dir)
+        shutil.copy(tone, os.path.join(run_dir, "bgm.mp3"))
+        home = null_audio_home(os.path.join(work, "home"))
+        cover = None
+        with running_under_wine(exe, prefix, window_manager=True, workdir=run_dir, extra_env={"HOME": home}) as game:
             try:
-                game.screen.xdotool("windowactivate", "--sync", cover_window)
-            except subprocess.CalledProcessError:
-                game.screen.xdotool("windowactivate", cover_window)
-            wait_for(game, cover_picture, "the other window over the game")
-            print("switched away: the other window is shown")
-            time.sleep(AWAY_SECONDS)
+                start_x = player_x(wait_for(game, game_picture, "the game's picture"))
+                assert start_x >= 0, "no player on the floor"
+                print(f"game shown, player at column {start_x}")
 
-            try:
-                game.screen.xdotool("windowactivate", game_window)
-            except subprocess.CalledProcessError:
-                game.screen.xdotool("windowmap", game_window)
-            wait_for(game, game_picture, "the game's picture after switching back")
-            print("switched back: the game's picture is shown again")
+                # Find the game's X window while it is in front, then put another
+                # over it.
+                game_window = game.screen.xdotool("getactivewindow").strip()
+                cover_png = os.path.join(work, "cover.png")
+                subprocess.run(["convert", "-size", "640x480", "xc:rgb(%d,%d,%d)" % COVER, cover_png], check=True)
+                cover = subprocess.Popen(["display", "-title", "cover", "-geometry", "640x480+0+0", cover_png],
+                                         env={**os.environ, **game.screen.env()})
+                cover_window = game.screen.xdotool("search", "--sync", "--name", "^cover$").split()[0]
+                try:
+                    game.screen.xdotool("windowactivate", "--sync", cover_window)
+                except subprocess.CalledProcessError:
+                    game.screen.xdotool("windowactivate", cover_window)
+                wait_for(game, cover_picture, "the other window over the game")
+                print("switched away: the other window is shown")
+                time.sleep(AWAY_SECONDS)
 
-            game.key_down("Right")
-            picture = wait_for(game, lambda p: player_x(p) >= start_x + WALKED_AT_LEAST,
-                               "the player walking right after switching back")
-            game.key_up("Right")
-            print(f"walked right: player at column {player_x(picture)}")
-            escape_exits_zero(game)
-        finally:
-            if cover:
-                cover.kill()
-                cover.wait()
-    shutil.rmtree(work)
+                try:
+                    game.screen.xdotool("windowactivate", game_window)
+                except subprocess.CalledProcessError:
+                    game.screen.xdotool("windowmap", game_window)
+                wait_for(game, game_picture, "the game's picture after switching back")
+                print("switched back: the game's picture is shown again")
+
+                game.key_down("Right")
+                picture = wait_for(game, lambda p: player_x(p) >= start_x + WALKED_AT_LEAST,
+                                   "the player walking right after switching back")
+                game.key_up("Right")
+                print(f"walked right: player at column {player_x(picture)}")
+                escape_exits_zero(game)
+            finally:
+                if cover:
+                    cover.kill()
+                    cover.wait()
 
 
 if __name__ == "__main__":

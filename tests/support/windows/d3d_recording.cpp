@@ -19,6 +19,7 @@ constexpr char kDirect3DDll[] = "d3d9.dll";
 
 using Direct3DDecorator = Decorator<IDirect3D9, IDirect3D9Vtbl>;
 using DeviceDecorator = Decorator<IDirect3DDevice9, IDirect3DDevice9Vtbl>;
+using StateBlockDecorator = Decorator<IDirect3DStateBlock9, IDirect3DStateBlock9Vtbl>;
 
 struct RecordingState {
     D3DCallRecord* log = nullptr;
@@ -28,6 +29,7 @@ struct RecordingState {
     bool deviceNotResetOnce = false;
     bool recordCallsMadeByD3DX = false;
     int insideD3DX = 0;
+    int liveStateBlocks = 0;  // made through a decorated device and not yet released to nothing
     PresentObserver presentObserver = nullptr;
 };
 RecordingState g_recording;
@@ -74,6 +76,7 @@ HRESULT WINAPI DeviceTestCooperativeLevel(IDirect3DDevice9* self) {
 HRESULT WINAPI DeviceReset(IDirect3DDevice9* self, D3DPRESENT_PARAMETERS* params) {
     D3DCallRecord& record = Record(D3DCall::Reset, self);
     if (params) record.presentParams = *params;
+    record.liveStateBlocks = g_recording.liveStateBlocks;
     return record.result = IDirect3DDevice9_Reset(RealDevice(self), params);
 }
 
@@ -152,10 +155,29 @@ HRESULT WINAPI DeviceCreateTexture(IDirect3DDevice9* self, UINT width, UINT heig
     return record.result;
 }
 
+// A state block's last release: Direct3D 9 wants every one gone before a
+// reset, and Wine resets without them gone, so the count is kept here.
+ULONG WINAPI StateBlockRelease(IDirect3DStateBlock9* self) {
+    const ULONG left = IDirect3DStateBlock9_Release(Inner(self));
+    if (left == 0) --g_recording.liveStateBlocks;
+    return left;
+}
+
 HRESULT WINAPI DeviceCreateStateBlock(IDirect3DDevice9* self, D3DSTATEBLOCKTYPE type, IDirect3DStateBlock9** block) {
     D3DCallRecord& record = Record(D3DCall::CreateStateBlock, self);
     record.state = type;
-    return record.result = IDirect3DDevice9_CreateStateBlock(RealDevice(self), type, block);
+    IDirect3DStateBlock9* real = nullptr;
+    record.result = IDirect3DDevice9_CreateStateBlock(RealDevice(self), type, block ? &real : nullptr);
+    if (FAILED(record.result) || !real) {
+        if (block) *block = nullptr;
+        return record.result;
+    }
+    StateBlockDecorator* decorator = Decorate<IDirect3DStateBlock9, IDirect3DStateBlock9Vtbl>(real);
+    decorator->table.Release = StateBlockRelease;
+    ++g_recording.liveStateBlocks;
+    *block = reinterpret_cast<IDirect3DStateBlock9*>(decorator);
+    record.createdObject = decorator;
+    return record.result;
 }
 
 HRESULT WINAPI DeviceSetTexture(IDirect3DDevice9* self, DWORD stage, IDirect3DBaseTexture9* texture) {
@@ -276,6 +298,7 @@ void RefuseNextCreateDevices(int count) { g_recording.refuseCreateDevices = coun
 void ReportDeviceNotResetOnce() { g_recording.deviceNotResetOnce = true; }
 void SetPresentObserver(PresentObserver observer) { g_recording.presentObserver = observer; }
 void RecordCallsMadeByD3DX(bool on) { g_recording.recordCallsMadeByD3DX = on; }
+int LiveStateBlocks() { return g_recording.liveStateBlocks; }
 D3DCallRecord& RecordD3DCall(D3DCall call, const void* object) { return Record(call, object); }
 IDirect3DDevice9* UndecoratedDevice(IDirect3DDevice9* device) { return RealDevice(device); }
 InsideD3DXCall::InsideD3DXCall() { ++g_recording.insideD3DX; }

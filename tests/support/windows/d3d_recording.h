@@ -68,7 +68,8 @@ struct D3DCallRecord {
     HWND focusWindow;
     DWORD behaviorFlags;
     D3DPRESENT_PARAMETERS presentParams;
-    const void* createdObject;  // the decorator or texture handed back
+    int liveStateBlocks;  // Reset: LiveStateBlocks() when it was called
+    const void* createdObject;  // the decorator, texture or state block handed back
     // CreateTexture: the arguments, then what the real D3DX made
     HMODULE module;
     char resourceName[32];
@@ -130,6 +131,9 @@ void ClearD3DCallLog();
 // Whether the device calls a D3DX makes are logged too (off at first): only
 // our D3DX is handed the decorated device, so only its calls are seen.
 void RecordCallsMadeByD3DX(bool on);
+// State blocks made on a decorated device (so by our D3DX only) and not yet
+// released to nothing: a leak shows as one that outlives its batch.
+int LiveStateBlocks();
 
 // For the D3DX decorators (d3dx_recording.cpp): a new record of the log;
 // the real device behind a decorated one; and the scope of a D3DX call, in
