@@ -64,11 +64,14 @@ struct DisplayServer {
     bool (*ConnectionLost)();
 
     // The window's pixels shared with the server, called by the host as it
-    // paints: MakeImage when it paints the window whole at another size than
-    // the image's (false: no image, the host uses SDL's window surface),
-    // AwaitImageRead before it writes into `screen` (which may move to
-    // another buffer), UploadImage after, with the screen rectangles written.
-    bool (*MakeImage)(int width, int height, ScreenPixels* screen);
+    // paints: MakeImage when it paints a window of width x height whole for
+    // the first time at that size (false: no image, the host uses SDL's
+    // window surface), told the part of the window the frame covers; the
+    // image in `screen` is the whole window, or that part alone where the
+    // server shows the rest of the window black itself. AwaitImageRead
+    // before the host writes into `screen` (which may move to another
+    // buffer), UploadImage after, with the image's rectangles written.
+    bool (*MakeImage)(int width, int height, const PixelRect& frameArea, ScreenPixels* screen);
     void (*AwaitImageRead)(ScreenPixels* screen);
     void (*UploadImage)(const PixelRect* rects, int count);
 };

@@ -60,9 +60,13 @@ struct SdlHost {
     // made, otherwise SDL's window surface. Either is painted whole (border
     // and frame) when it is new or its window was exposed; `screen` is its
     // size as last painted whole, `placement` where the frame sits on it.
+    // An image may hold only the part of the window the frame covers (the
+    // server shows the rest black); `imageWindow` is the window's size it
+    // was made for.
     bool useWindowImage = true;
     ScreenPixels screen{};
     FramePlacement placement{1, 0, 0};
+    PixelRect imageWindow{};
     bool repaintWhole = true;
     // The SDL surface last painted whole. Frames are scaled straight into it
     // when it holds 32-bit XRGB or ARGB pixels; otherwise into the staging
@@ -199,18 +203,31 @@ void ClearScreen() {
     }
 }
 
+bool ImageFitsWindow(int width, int height) {
+    return g_host.screen.pixels != nullptr && g_host.imageWindow.right == width && g_host.imageWindow.bottom == height;
+}
+
+// A new window image for a window of width x height, told the part of it
+// the frame covers; the frame's placement on the image.
+bool MakeImage(int width, int height) {
+    const PixelRect frame{0, 0, g_host.frameWidth, g_host.frameHeight};
+    const PixelRect frameArea =
+        ScreenRectOf(frame, PlaceFrame(width, height, g_host.frameWidth, g_host.frameHeight), width, height);
+    if (!g_host.server->MakeImage(width, height, frameArea, &g_host.screen)) return false;
+    g_host.imageWindow = PixelRect{0, 0, width, height};
+    g_host.placement = PlaceFrame(g_host.screen.width, g_host.screen.height, g_host.frameWidth, g_host.frameHeight);
+    return true;
+}
+
 // The window image, new or exposed: black everywhere, then the whole frame.
 // False when no image can be had; the host then keeps to SDL's surface.
 bool PaintWholeImage(int width, int height, const uint32_t* pixels, int pitch) {
-    if (width != g_host.screen.width || height != g_host.screen.height || g_host.screen.pixels == nullptr) {
-        if (!g_host.server->MakeImage(width, height, &g_host.screen)) return false;
-        g_host.placement = PlaceFrame(width, height, g_host.frameWidth, g_host.frameHeight);
-    }
+    if (!ImageFitsWindow(width, height) && !MakeImage(width, height)) return false;
     g_host.server->AwaitImageRead(&g_host.screen);
     ClearScreen();
     const PixelRect whole{0, 0, g_host.frameWidth, g_host.frameHeight};
     ScaleIntoScreen(pixels, pitch, &whole, 1);
-    const PixelRect screen{0, 0, width, height};
+    const PixelRect screen{0, 0, g_host.screen.width, g_host.screen.height};
     g_host.server->UploadImage(&screen, 1);
     g_host.repaintWhole = false;
     return true;
@@ -311,10 +328,7 @@ bool OpenScreen() {
     int width = 0;
     int height = 0;
     WindowPixelSize(&width, &height);
-    if (g_host.server->MakeImage(width, height, &g_host.screen)) {
-        g_host.placement = PlaceFrame(width, height, g_host.frameWidth, g_host.frameHeight);
-        return true;
-    }
+    if (MakeImage(width, height)) return true;
     if (Own() != nullptr) return false;
     FallBackToWindowSurface();
     return SDL_GetWindowSurface(g_host.window) != nullptr;
@@ -393,7 +407,7 @@ void HostPresent(const uint32_t* pixels, int width, int height, int pitch, const
         int windowWidth = 0;
         int windowHeight = 0;
         WindowPixelSize(&windowWidth, &windowHeight);
-        if (!g_host.repaintWhole && windowWidth == g_host.screen.width && windowHeight == g_host.screen.height) {
+        if (!g_host.repaintWhole && ImageFitsWindow(windowWidth, windowHeight)) {
             if (changedCount > 0) PresentIntoImage(pixels, pitch, changed, changedCount);
         } else if (!PaintWholeImage(windowWidth, windowHeight, pixels, pitch)) {
             // An own window has nothing else to show through: the next

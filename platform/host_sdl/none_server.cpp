@@ -14,7 +14,7 @@ int None_ShallowDepth() { return 0; }
 void None_NoteTraffic() {}
 bool None_HasInput() { return true; }
 bool None_ConnectionLost() { return false; }
-bool None_MakeImage(int, int, ScreenPixels*) { return false; }
+bool None_MakeImage(int, int, const PixelRect&, ScreenPixels*) { return false; }
 void None_AwaitImageRead(ScreenPixels*) {}
 void None_UploadImage(const PixelRect*, int) {}
 

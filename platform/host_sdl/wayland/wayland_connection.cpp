@@ -41,6 +41,7 @@ struct WaylandConnection {
     wl_registry* registry = nullptr;
     wl_compositor* compositor = nullptr;
     uint32_t compositorVersion = 0;
+    wl_subcompositor* subcompositor = nullptr;
     wl_shm* shm = nullptr;
     xdg_wm_base* wmBase = nullptr;
     // The first seat's global, bound by the input (which must listen from
@@ -109,6 +110,8 @@ void NoteGlobal(void*, wl_registry*, uint32_t name, const char* interface, uint3
     if (std::strcmp(interface, wl_compositor_interface.name) == 0 && c.compositor == nullptr) {
         c.compositorVersion = std::min(version, kCompositorVersion);
         c.compositor = Bind<wl_compositor>(name, &wl_compositor_interface, c.compositorVersion);
+    } else if (std::strcmp(interface, wl_subcompositor_interface.name) == 0 && c.subcompositor == nullptr) {
+        c.subcompositor = Bind<wl_subcompositor>(name, &wl_subcompositor_interface, 1);
     } else if (std::strcmp(interface, wl_shm_interface.name) == 0 && c.shm == nullptr) {
         c.shm = Bind<wl_shm>(name, &wl_shm_interface, 1);
     } else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0 && c.wmBase == nullptr) {
@@ -144,8 +147,8 @@ const wl_registry_listener kRegistryListener = {NoteGlobal, NoteGlobalRemoved};
 
 const char* MissingGlobal() {
     const WaylandConnection& c = g_connection;
-    if (c.compositor == nullptr || c.shm == nullptr)
-        return "the Wayland compositor offers no surfaces in shared memory (wl_compositor, wl_shm)";
+    if (c.compositor == nullptr || c.subcompositor == nullptr || c.shm == nullptr)
+        return "the Wayland compositor offers no surfaces in shared memory (wl_compositor, wl_subcompositor, wl_shm)";
     if (c.wmBase == nullptr)
         return "the Wayland compositor offers no desktop windows (xdg_wm_base), which the game's window needs";
     if (c.seatName == 0)
@@ -189,6 +192,7 @@ bool Wayland_Connect(const char** refusal) {
 wl_display* Wayland_Display() { return g_connection.display; }
 wl_compositor* Wayland_Compositor() { return g_connection.compositor; }
 uint32_t Wayland_CompositorVersion() { return g_connection.compositorVersion; }
+wl_subcompositor* Wayland_Subcompositor() { return g_connection.subcompositor; }
 wl_shm* Wayland_Shm() { return g_connection.shm; }
 xdg_wm_base* Wayland_WmBase() { return g_connection.wmBase; }
 wl_seat* Wayland_BindSeat() { return Bind<wl_seat>(g_connection.seatName, &wl_seat_interface, 1); }

@@ -16,8 +16,8 @@ struct zwp_idle_inhibit_manager_v1;
 // What the host's video start calls in place of SDL's: connects to the
 // compositor WAYLAND_DISPLAY names and reads its globals. False when it does
 // not answer (`refusal` null) or lacks what the game needs (`refusal` says
-// what, in a player's words): shared memory, desktop windows (xdg_wm_base),
-// a seat for the keyboard and pointer.
+// what, in a player's words): surfaces in shared memory, desktop windows
+// (xdg_wm_base), a seat for the keyboard and pointer.
 bool Wayland_Connect(const char** refusal);
 
 // The compositor's globals, once connected; the idle inhibitor's manager is
@@ -26,6 +26,7 @@ bool Wayland_Connect(const char** refusal);
 wl_display* Wayland_Display();
 wl_compositor* Wayland_Compositor();
 uint32_t Wayland_CompositorVersion();
+wl_subcompositor* Wayland_Subcompositor();
 wl_shm* Wayland_Shm();
 xdg_wm_base* Wayland_WmBase();
 wl_seat* Wayland_BindSeat();

@@ -25,6 +25,8 @@ constexpr uint32_t kBufferScaleVersion = 3;
 // The one window, made by Wayland_CreateWindow; the game's thread alone.
 struct WaylandWindow {
     wl_surface* surface = nullptr;
+    wl_surface* frameSurface = nullptr;
+    wl_subsurface* frameSubsurface = nullptr;
     xdg_surface* desktopSurface = nullptr;
     xdg_toplevel* toplevel = nullptr;
     zwp_idle_inhibitor_v1* idleInhibitor = nullptr;
@@ -74,10 +76,10 @@ const xdg_toplevel_listener kToplevelListener = {
 };
 
 // The whole surface is opaque: the compositor need draw nothing beneath it.
-void MarkOpaque() {
+void MarkOpaque(wl_surface* surface) {
     wl_region* region = wl_compositor_create_region(Wayland_Compositor());
     wl_region_add(region, 0, 0, g_window.width, g_window.height);
-    wl_surface_set_opaque_region(g_window.surface, region);
+    wl_surface_set_opaque_region(surface, region);
     wl_region_destroy(region);
 }
 
@@ -94,7 +96,8 @@ void ApplyConfigure(void*, xdg_surface* desktopSurface, uint32_t serial) {
         g_window.height = kFallbackHeight;
     }
     g_window.configured = true;
-    MarkOpaque();
+    MarkOpaque(g_window.surface);
+    MarkOpaque(g_window.frameSurface);
 }
 
 const xdg_surface_listener kDesktopSurfaceListener = {ApplyConfigure};
@@ -107,6 +110,11 @@ void Wayland_CreateWindow() {
     wl_surface_add_listener(g_window.surface, &kSurfaceListener, nullptr);
     g_window.desktopSurface = xdg_wm_base_get_xdg_surface(Wayland_WmBase(), g_window.surface);
     xdg_surface_add_listener(g_window.desktopSurface, &kDesktopSurfaceListener, nullptr);
+    g_window.frameSurface = wl_compositor_create_surface(Wayland_Compositor());
+    g_window.frameSubsurface =
+        wl_subcompositor_get_subsurface(Wayland_Subcompositor(), g_window.frameSurface, g_window.surface);
+    // Its frames show as they are committed, not with the window's.
+    wl_subsurface_set_desync(g_window.frameSubsurface);
     g_window.toplevel = xdg_surface_get_toplevel(g_window.desktopSurface);
     xdg_toplevel_add_listener(g_window.toplevel, &kToplevelListener, nullptr);
     xdg_toplevel_set_title(g_window.toplevel, "");
@@ -143,6 +151,11 @@ void Wayland_WindowPixelSize(int* width, int* height) {
 }
 
 wl_surface* Wayland_WindowSurface() { return g_window.surface; }
+wl_surface* Wayland_FrameSurface() { return g_window.frameSurface; }
+
+void Wayland_PlaceFrameSurface(int x, int y) {
+    if (g_window.frameSubsurface != nullptr) wl_subsurface_set_position(g_window.frameSubsurface, x, y);
+}
 
 bool Wayland_TakeCloseRequest() {
     const bool requested = g_window.closeRequested;

@@ -1,8 +1,11 @@
 // The Wayland server's own window: a surface of its own, a desktop window
 // (xdg_toplevel) taken full screen, its pixels at the scale of the outputs
 // it is on, so that on a HiDPI output each of the frame's pixels is a sharp
-// block of the output's own pixels, never magnified by the compositor.
-// Everything here runs on the game's thread, after Wayland_Connect.
+// block of the output's own pixels, never magnified by the compositor. The
+// window's surface shows black; the frame's part of it is a second surface
+// on top (a subsurface), so the buffers the game draws in are only as big
+// as the frame's part. Everything here runs on the game's thread, after
+// Wayland_Connect.
 #pragma once
 
 #include <wayland-client.h>
@@ -29,9 +32,17 @@ void Wayland_WindowPixelSize(int* width, int* height);
 // its buffers.
 int Wayland_WindowScale();
 
-// The window's surface, for the window image's buffers; null before
-// Wayland_CreateWindow.
+// The window's surface (for its black backdrop) and the frame's surface on
+// top of it, for the window image's buffers; null before
+// Wayland_CreateWindow. Whatever is committed to the frame's surface shows
+// at once, whatever the window's surface does.
 wl_surface* Wayland_WindowSurface();
+wl_surface* Wayland_FrameSurface();
+
+// Called by the window image as it makes its buffers: where the frame's
+// surface sits on the window's, in surface units, from the window
+// surface's next commit on.
+void Wayland_PlaceFrameSurface(int x, int y);
 
 // Called by the own window's event poll: whether the compositor asked the
 // window to close since the last call.

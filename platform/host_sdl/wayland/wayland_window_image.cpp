@@ -1,11 +1,13 @@
 // The Wayland server's window image: the window's pixels in buffers shared
-// with the compositor; see wayland_window_image.h.
+// with the compositor, a black backdrop and the frame's part; see
+// wayland_window_image.h.
 #include "wayland_window_image.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -35,13 +37,20 @@ struct ShmBuffer {
     PixelRect missed[kMaxMissedRects];
 };
 
-// The buffers of the window's size; used on the game's one thread. Their
-// releases come through the connection's pump.
+// The window's backdrop and the buffers of the frame's part; used on the
+// game's one thread. Their releases come through the connection's pump.
 struct WaylandImage {
-    int width = 0;  // in the output's pixels
+    // The window surface's black: a buffer of the window's size over memory
+    // the game never touches (fresh memory reads as zero, which is black),
+    // so none of it is the game's resident memory.
+    wl_buffer* backdrop = nullptr;
+    int backdropWidth = 0;  // in the output's pixels
+    int backdropHeight = 0;
+    int backdropScale = 0;
+    int width = 0;  // the frame's part, in the output's pixels
     int height = 0;
     int scale = 1;         // the window's scale the buffers were made at
-    int scaleAttached = 1;  // the surface's buffer scale, as last set
+    int scaleAttached = 1;  // the frame surface's buffer scale, as last set
     ShmBuffer buffers[kMaxBuffers];
     int bufferCount = 0;
     int writing = -1;   // the buffer handed to the host by the last await
@@ -56,24 +65,37 @@ const wl_buffer_listener kBufferListener = {NoteReleased};
 
 size_t FrameBytes() { return static_cast<size_t>(g_wayland.width) * static_cast<size_t>(g_wayland.height) * 4u; }
 
-// A new buffer at the present size, from an anonymous file the compositor
-// maps as well.
+// An anonymous file of `bytes` zeros, which the compositor maps as well; -1
+// when none can be had.
+int ZeroedFile(size_t bytes) {
+    const int file = memfd_create("sprite-demo-window", MFD_CLOEXEC);
+    if (file >= 0 && ftruncate(file, static_cast<off_t>(bytes)) != 0) {
+        close(file);
+        return -1;
+    }
+    return file;
+}
+
+// A buffer of width x height pixels over the file's memory. The buffer
+// keeps the memory; neither the pool nor the file is needed after.
+wl_buffer* BufferOver(int file, int width, int height) {
+    wl_shm_pool* pool = wl_shm_create_pool(Wayland_Shm(), file, width * height * 4);
+    wl_buffer* buffer = wl_shm_pool_create_buffer(pool, 0, width, height, width * 4, WL_SHM_FORMAT_XRGB8888);
+    wl_shm_pool_destroy(pool);
+    return buffer;
+}
+
+// A new buffer of the frame's part at the present size.
 bool MakeBuffer(ShmBuffer* made) {
     const size_t bytes = FrameBytes();
-    const int file = memfd_create("sprite-demo-window", MFD_CLOEXEC);
+    const int file = ZeroedFile(bytes);
     if (file < 0) return false;
-    void* mapped = MAP_FAILED;
-    if (ftruncate(file, static_cast<off_t>(bytes)) == 0)
-        mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, file, 0);
+    void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, file, 0);
     if (mapped == MAP_FAILED) {
         close(file);
         return false;
     }
-    wl_shm_pool* pool = wl_shm_create_pool(Wayland_Shm(), file, static_cast<int32_t>(bytes));
-    wl_buffer* buffer = wl_shm_pool_create_buffer(pool, 0, g_wayland.width, g_wayland.height, g_wayland.width * 4,
-                                                  WL_SHM_FORMAT_XRGB8888);
-    // The buffer keeps the memory; neither the pool nor the file is needed.
-    wl_shm_pool_destroy(pool);
+    wl_buffer* buffer = BufferOver(file, g_wayland.width, g_wayland.height);
     close(file);
     *made = ShmBuffer{};
     made->buffer = buffer;
@@ -137,6 +159,40 @@ void NoteMissed(ShmBuffer* buffer, const PixelRect& r) {
     }
 }
 
+// The window surface black, at width x height of the output's pixels and
+// its scale, and the frame's surface at `part` on it; false when the memory
+// cannot be had. The old backdrop may be destroyed while shown: its memory
+// is never written.
+bool ShowBackdrop(int width, int height, int scale, const PixelRect& part) {
+    wl_surface* window = Wayland_WindowSurface();
+    if (g_wayland.backdrop == nullptr || g_wayland.backdropWidth != width || g_wayland.backdropHeight != height ||
+        g_wayland.backdropScale != scale) {
+        const int file = ZeroedFile(static_cast<size_t>(width) * static_cast<size_t>(height) * 4u);
+        if (file < 0) return false;
+        wl_buffer* made = BufferOver(file, width, height);
+        close(file);
+        wl_surface_attach(window, made, 0, 0);
+        wl_surface_set_buffer_scale(window, scale);
+        wl_surface_damage(window, 0, 0, width, height);
+        if (g_wayland.backdrop != nullptr) wl_buffer_destroy(g_wayland.backdrop);
+        g_wayland.backdrop = made;
+        g_wayland.backdropWidth = width;
+        g_wayland.backdropHeight = height;
+        g_wayland.backdropScale = scale;
+    }
+    Wayland_PlaceFrameSurface(part.left / scale, part.top / scale);
+    wl_surface_commit(window);
+    return true;
+}
+
+// The frame's part of the window widened to whole surface units (a buffer
+// at a scale must be a whole number of units), inside the window.
+PixelRect WholeUnits(const PixelRect& r, int scale, int width, int height) {
+    return PixelRect{r.left / scale * scale, r.top / scale * scale,
+                     std::min(width, (r.right + scale - 1) / scale * scale),
+                     std::min(height, (r.bottom + scale - 1) / scale * scale)};
+}
+
 // Damage in buffer pixels, or before version 4 in surface units, every
 // rectangle widened to whole units.
 void Damage(wl_surface* surface, const PixelRect& r) {
@@ -152,16 +208,19 @@ void Damage(wl_surface* surface, const PixelRect& r) {
 
 }  // namespace
 
-bool Wayland_MakeWindowImage(int width, int height, ScreenPixels* screen) {
-    if (Wayland_WindowSurface() == nullptr || width <= 0 || height <= 0) return false;
+bool Wayland_MakeWindowImage(int width, int height, const PixelRect& frameArea, ScreenPixels* screen) {
+    const int scale = Wayland_WindowScale();
+    if (Wayland_WindowSurface() == nullptr || width <= 0 || height <= 0 || RectIsEmpty(frameArea)) return false;
+    const PixelRect part = WholeUnits(frameArea, scale, width, height);
+    if (!ShowBackdrop(width, height, scale, part)) return false;
     FreeBuffers();
-    g_wayland.width = width;
-    g_wayland.height = height;
-    g_wayland.scale = Wayland_WindowScale();
+    g_wayland.width = part.right - part.left;
+    g_wayland.height = part.bottom - part.top;
+    g_wayland.scale = scale;
     if (!MakeBuffer(&g_wayland.buffers[0])) return false;
     g_wayland.bufferCount = 1;
     g_wayland.writing = 0;
-    *screen = ScreenPixels{g_wayland.buffers[0].pixels, width, height, width, 0u};
+    *screen = ScreenPixels{g_wayland.buffers[0].pixels, g_wayland.width, g_wayland.height, g_wayland.width, 0u};
     return true;
 }
 
@@ -177,7 +236,7 @@ void Wayland_AwaitWindowImageRead(ScreenPixels* screen) {
 void Wayland_UploadWindowImage(const PixelRect* rects, int count) {
     if (g_wayland.writing < 0 || count <= 0) return;
     ShmBuffer& sent = g_wayland.buffers[g_wayland.writing];
-    wl_surface* surface = Wayland_WindowSurface();
+    wl_surface* surface = Wayland_FrameSurface();
     wl_surface_attach(surface, sent.buffer, 0, 0);
     // A new scale goes with the first buffer made at it, in the same commit.
     if (g_wayland.scale != g_wayland.scaleAttached) {
