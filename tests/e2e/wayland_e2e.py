@@ -158,6 +158,44 @@ def case_compositor_lost(exe, deadline):
         print(f"compositor killed: exit code 1 after {took:.2f} s, one line: {lines[0]}")
 
 
+# Two outputs side by side: the first, where the pointer is and so the game
+# goes, at scale 1, the second at scale 2. The first's size makes the frame's
+# factor in its own pixels (2) other than half the factor at scale 2 (5), so
+# a window left at the wrong scale shows the frame unevenly scaled.
+TWO_SCALES = [(1600, 1200, 1), (1280, 960, 2)]
+
+
+def case_two_outputs_of_two_scales(exe):
+    """The window starts at the largest scale of the compositor's outputs,
+    2, and is on the output of scale 1: once the compositor says which output
+    it is on, it is redrawn whole at that one's scale, sharp."""
+    frames = reference_frames(exe)
+    width, height, _ = TWO_SCALES[0]
+    factor, x, y = expected_placement(width, height)
+    screen = Screen(sum(w for w, _, _ in TWO_SCALES), max(h for _, h, _ in TWO_SCALES))
+    compositor = game = None
+    try:
+        compositor = Compositor(screen, outputs=TWO_SCALES)
+        game = Game(exe, screen, extra_env={**compositor.env(), "SDL_VIDEODRIVER": "wayland"})
+        game.wait_for(lambda p: any(shows_frame_scaled(p.crop(0, 0, width, height), f, factor, x, y) for f in frames)
+                      and black_around(p.crop(0, 0, width, height), factor, x, y),
+                      timeout=20, what=f"the frame x{factor} at +{x}+{y} on the output of scale 1")
+        print(f"outputs at scales 1 and 2: on the first, the frame x{factor} at +{x}+{y} in its own pixels, "
+              "black around")
+        game.escape_ends_quietly()
+        print("Escape: exit code 0, nothing on standard error")
+    except BaseException:
+        if compositor:
+            print("weston's log:\n" + compositor.log(), file=sys.stderr)
+        raise
+    finally:
+        if game:
+            game.close()
+        if compositor:
+            compositor.close()
+        screen.close()
+
+
 def case_compositor_without_seat(exe):
     """weston's headless back end: an output and no seat, so no key could
     ever reach the game. It says so in one line and exits 1 (SDL's own
@@ -202,6 +240,7 @@ CASES = {
     "plays-1920x1080": case_plays_1920x1080,
     "plays-1024x768": case_plays_1024x768,
     "plays-640x480": case_plays_640x480,
+    "two-outputs-of-two-scales": case_two_outputs_of_two_scales,
 }
 
 if __name__ == "__main__":

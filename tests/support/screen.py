@@ -443,6 +443,10 @@ class Picture:
         """The bytes of pixels [x0, x1) of row y."""
         return self.data[3 * (y * self.width + x0):3 * (y * self.width + x1)]
 
+    def crop(self, x0, y0, x1, y1):
+        """The part [x0, x1) x [y0, y1) as a picture of its own."""
+        return Picture(x1 - x0, y1 - y0, b"".join(self.row(y, x0, x1) for y in range(y0, y1)))
+
     def bounding_box(self, colors, x0=0, y0=0, x1=SCREEN_W, y1=SCREEN_H):
         """(left, top, right, bottom) of the pixels of any of `colors`, or None."""
         wanted = {bytes(c) for c in colors}

@@ -98,6 +98,10 @@ void ApplyConfigure(void*, xdg_surface* desktopSurface, uint32_t serial) {
     g_window.configured = true;
     MarkOpaque(g_window.surface);
     MarkOpaque(g_window.frameSurface);
+    // The window is its own surface's size, whatever the frame's surface
+    // on it still holds (a buffer of the old size, until the host has
+    // painted the new one).
+    xdg_surface_set_window_geometry(desktopSurface, 0, 0, g_window.width, g_window.height);
 }
 
 const xdg_surface_listener kDesktopSurfaceListener = {ApplyConfigure};

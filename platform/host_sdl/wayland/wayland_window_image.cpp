@@ -162,7 +162,10 @@ void NoteMissed(ShmBuffer* buffer, const PixelRect& r) {
 // The window surface black, at width x height of the output's pixels and
 // its scale, and the frame's surface at `part` on it; false when the memory
 // cannot be had. The old backdrop may be destroyed while shown: its memory
-// is never written.
+// is never written. The frame's surface is emptied first: the compositor
+// sizes and places a full-screen window by all its surfaces as they are at
+// the window's commit, and the frame's old buffer may reach past the new
+// size.
 bool ShowBackdrop(int width, int height, int scale, const PixelRect& part) {
     wl_surface* window = Wayland_WindowSurface();
     if (g_wayland.backdrop == nullptr || g_wayland.backdropWidth != width || g_wayland.backdropHeight != height ||
@@ -171,6 +174,9 @@ bool ShowBackdrop(int width, int height, int scale, const PixelRect& part) {
         if (file < 0) return false;
         wl_buffer* made = BufferOver(file, width, height);
         close(file);
+        wl_surface* frame = Wayland_FrameSurface();
+        wl_surface_attach(frame, nullptr, 0, 0);
+        wl_surface_commit(frame);
         wl_surface_attach(window, made, 0, 0);
         wl_surface_set_buffer_scale(window, scale);
         wl_surface_damage(window, 0, 0, width, height);
