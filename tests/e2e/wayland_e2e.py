@@ -24,13 +24,14 @@ WALK_LEAST_FRAME_PIXELS = 30  # half a second's walk
 
 
 @contextlib.contextmanager
-def game_on_wayland(exe, width, height, scale=1):
-    """The game on a compositor of its own (its output at `scale`) on a
-    screen of its own; all end with the block."""
+def game_on_wayland(exe, width, height, scale=1, outputs=None):
+    """The game on a compositor of its own (its output at `scale`, or its
+    `outputs` as Compositor takes them) on a width x height screen of its
+    own; all end with the block."""
     screen = Screen(width, height)
     compositor = game = None
     try:
-        compositor = Compositor(screen, scale=scale)
+        compositor = Compositor(screen, scale=scale, outputs=outputs)
         # SDL's Wayland driver named as a player's session names it: without
         # DISPLAY SDL would try it anyway, this keeps the test from passing on
         # some other driver.
@@ -172,11 +173,8 @@ def case_two_outputs_of_two_scales(exe):
     frames = reference_frames(exe)
     width, height, _ = TWO_SCALES[0]
     factor, x, y = expected_placement(width, height)
-    screen = Screen(sum(w for w, _, _ in TWO_SCALES), max(h for _, h, _ in TWO_SCALES))
-    compositor = game = None
-    try:
-        compositor = Compositor(screen, outputs=TWO_SCALES)
-        game = Game(exe, screen, extra_env={**compositor.env(), "SDL_VIDEODRIVER": "wayland"})
+    screen_size = sum(w for w, _, _ in TWO_SCALES), max(h for _, h, _ in TWO_SCALES)
+    with game_on_wayland(exe, *screen_size, outputs=TWO_SCALES) as (game, compositor):
         game.wait_for(lambda p: any(shows_frame_scaled(p.crop(0, 0, width, height), f, factor, x, y) for f in frames)
                       and black_around(p.crop(0, 0, width, height), factor, x, y),
                       timeout=20, what=f"the frame x{factor} at +{x}+{y} on the output of scale 1")
@@ -184,16 +182,18 @@ def case_two_outputs_of_two_scales(exe):
               "black around")
         game.escape_ends_quietly()
         print("Escape: exit code 0, nothing on standard error")
-    except BaseException:
-        if compositor:
-            print("weston's log:\n" + compositor.log(), file=sys.stderr)
-        raise
-    finally:
-        if game:
-            game.close()
-        if compositor:
-            compositor.close()
-        screen.close()
+
+
+def refused_start_says(exe, compositor, named):
+    """Runs the game to its end on `compositor`: it must exit 1 with one line
+    naming what the compositor lacks. Returns the line."""
+    env = {"PATH": os.environ.get("PATH", ""), "SDL_AUDIODRIVER": "dummy", "SDL_VIDEODRIVER": "wayland",
+           **sanitizer_env(), **{k: v for k, v in compositor.env().items() if v is not None}}
+    result = subprocess.run([exe], env=env, capture_output=True, text=True, timeout=30)
+    lines = result.stderr.splitlines()
+    assert result.returncode == 1, f"exit code {result.returncode}: {result.stderr}"
+    assert len(lines) == 1 and lines[0].startswith("sprite-demo: ") and named in lines[0], result.stderr
+    return lines[0]
 
 
 def case_compositor_without_seat(exe):
@@ -202,36 +202,25 @@ def case_compositor_without_seat(exe):
     Wayland driver crashes in its video start there)."""
     compositor = Compositor(None)
     try:
-        env = {"PATH": os.environ.get("PATH", ""), "SDL_AUDIODRIVER": "dummy", "SDL_VIDEODRIVER": "wayland",
-               **sanitizer_env(), **{k: v for k, v in compositor.env().items() if v is not None}}
-        result = subprocess.run([exe], env=env, capture_output=True, text=True, timeout=30)
+        print("compositor without a seat: exit code 1 and one line:", refused_start_says(exe, compositor, "wl_seat"))
     finally:
         compositor.close()
-    lines = result.stderr.splitlines()
-    assert result.returncode == 1, f"exit code {result.returncode}: {result.stderr}"
-    assert len(lines) == 1 and lines[0].startswith("sprite-demo: ") and "wl_seat" in lines[0], result.stderr
-    print("compositor without a seat: exit code 1 and one line:", lines[0])
 
 
 def case_compositor_without_desktop_windows(exe):
     """A compositor that offers no desktop windows (weston's full-screen
-    shell, as a kiosk has): SDL's window could never show, so the game says
-    so in one line and exits 1 rather than run unseen."""
+    shell, as a kiosk has): the game's window could never show, so the game
+    says so in one line and exits 1 rather than run unseen."""
     screen = Screen(1024, 768)
     compositor = None
     try:
         compositor = Compositor(screen, shell="fullscreen-shell.so")
-        env = {"PATH": os.environ.get("PATH", ""), "SDL_AUDIODRIVER": "dummy", "SDL_VIDEODRIVER": "wayland",
-               **sanitizer_env(), **{k: v for k, v in compositor.env().items() if v is not None}}
-        result = subprocess.run([exe], env=env, capture_output=True, text=True, timeout=30)
+        print("compositor without desktop windows: exit code 1 and one line:",
+              refused_start_says(exe, compositor, "xdg_wm_base"))
     finally:
         if compositor:
             compositor.close()
         screen.close()
-    lines = result.stderr.splitlines()
-    assert result.returncode == 1, f"exit code {result.returncode}: {result.stderr}"
-    assert len(lines) == 1 and lines[0].startswith("sprite-demo: ") and "xdg_wm_base" in lines[0], result.stderr
-    print("compositor without desktop windows: exit code 1 and one line:", lines[0])
 
 
 CASES = {

@@ -2,8 +2,6 @@
 // outputs and the pump; see wayland_connection.h.
 #include "wayland_connection.h"
 
-#include <poll.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -156,19 +154,6 @@ const char* MissingGlobal() {
     return nullptr;
 }
 
-// Whether the socket may hold events: what the last sleep saw, else asked.
-bool SocketMayHaveInput() {
-    switch (TakeLastSleepVerdict()) {
-    case SleepVerdict::Input:
-        return true;
-    case SleepVerdict::NoInput:
-        return false;
-    case SleepVerdict::Unknown:
-        break;
-    }
-    pollfd socket{wl_display_get_fd(g_connection.display), POLLIN, 0};
-    return poll(&socket, 1, 0) != 0;
-}
 
 }  // namespace
 
@@ -221,7 +206,7 @@ bool Wayland_FirstOutputSize(int* width, int* height) {
 void Wayland_Pump() {
     wl_display* display = g_connection.display;
     CheckAlive(wl_display_dispatch_pending(display));
-    if (!SocketMayHaveInput()) return;
+    if (!DescriptorMayHaveInput(wl_display_get_fd(display))) return;
     // The protocol's way to read beside other readers: announce the read,
     // then read or cancel; events queued meanwhile are dispatched first.
     // The read does not wait: with nothing there after all it reads nothing.

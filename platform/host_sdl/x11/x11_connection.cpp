@@ -5,7 +5,6 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -114,18 +113,6 @@ bool ReadPastUploadAnswers() {
     return false;
 }
 
-bool SocketMayHaveInput() {
-    switch (TakeLastSleepVerdict()) {
-    case SleepVerdict::Input:
-        return true;
-    case SleepVerdict::NoInput:
-        return false;
-    case SleepVerdict::Unknown:
-        break;
-    }
-    pollfd socket{ConnectionNumber(g_x11.display), POLLIN, 0};
-    return poll(&socket, 1, 0) > 0;
-}
 
 }  // namespace
 
@@ -137,7 +124,7 @@ bool X11_HasInput() {
         waiting = XEventsQueued(g_x11.display, QueuedAlready) > 0;
         g_x11.xlibMayHoldEvents = waiting;
     }
-    if (!waiting && !SocketMayHaveInput()) return false;
+    if (!waiting && !DescriptorMayHaveInput(ConnectionNumber(g_x11.display))) return false;
     const bool events = ReadPastUploadAnswers();
     NoteAnswerRead();
     g_x11.xlibMayHoldEvents = events;
