@@ -1,11 +1,12 @@
 """The Linux build's real-program figures of bench/run-all.sh on private
 Xvfb screens: CPU walking and standing with sound and music above the loop's
-floor, on X and on Wayland; CPU, resident size and pacing at every screen
-size with and without a window manager, beside SDL's own testsprite2; the
-resident size on Wayland beside X's at the same screen size; the X11 image
-against SDL's window surface; start-up and memory with a large music file;
-and the in-process benchmarks' results, all in one table of each figure
-beside its limit (bench/figure_table.py).
+floor, on X and on Wayland, through PulseAudio and through PipeWire; CPU,
+resident size and pacing at every screen size with and without a window
+manager, beside SDL's own testsprite2; the resident size on Wayland beside
+X's at the same screen size; the X11 image against SDL's window surface;
+start-up and memory with a large music file; and the in-process benchmarks'
+results, all in one table of each figure beside its limit
+(bench/figure_table.py).
 
 usage: measure_linux.py BUILD_DIR DATA_DIR [--sound-cpu-only]
        measure_linux.py --window-image BUILD_DIR
@@ -24,7 +25,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
 from compositor import Compositor  # noqa: E402
 from screen import Screen  # noqa: E402
-from sound_server import SoundServer  # noqa: E402
+from sound_server import PipeWireServer, SoundServer  # noqa: E402
 from figure_table import (FRAME_BUDGET_MS, FigureTable, cpu_model, load_average, pacing,  # noqa: E402
                           process_cpu_seconds)
 
@@ -156,7 +157,8 @@ def sleep_loop_floor(build):
 
 
 # --- CPU as players run the game: its sound through a sound server (the
-# tests' private PulseAudio null sink, which plays at the real pace) and a
+# tests' private null sink, which plays at the real pace, of PulseAudio and
+# of PipeWire's PulseAudio service, each screen through both in turn) and a
 # bgm.mp3 playing, each figure the game's cost above the loop's floor
 # measured beside it, at the same time: the floor alone moves by more than
 # the game's own cost from one hour to the next. ---
@@ -181,15 +183,17 @@ def beside_the_floor(build, measure):
     return result, 100 * float(dict(line.split() for line in out.splitlines())["cpu_share"])
 
 
-def sound_cpu_rows(tool, build, row, data, work, server):
+def sound_cpu_rows(tool, build, row, data, work, servers):
     """Walking and standing with music and sound at each screen of
-    SOUND_SCREENS on X and WAYLAND_SCREENS under weston: the game's share
-    of a core above the floor's, both measured at once."""
+    SOUND_SCREENS on X and WAYLAND_SCREENS under weston, through each of
+    `servers` in turn: the game's share of a core above the floor's, both
+    measured at once."""
     shutil.copy(os.path.join(data, "tone.mp3"), os.path.join(work, "bgm.mp3"))
-    sound_env = {"SDL_AUDIODRIVER": "pulseaudio", "PULSE_SERVER": server.address}
     played = []
 
-    def measured(screen, walker, env):
+    def measured(screen, walker, env, server):
+        sound_env = {"SDL_AUDIODRIVER": "pulseaudio", "PULSE_SERVER": server.address}
+
         def run(walking):
             def helper(s, pid, stop):
                 # Asked once the music has had time to start.
@@ -201,32 +205,35 @@ def sound_cpu_rows(tool, build, row, data, work, server):
             return 100 * report["cpu_seconds"] / report["wall_seconds"]
         return [beside_the_floor(build, lambda: run(walking)) for walking in (True, False)]
 
-    def report_rows(label, runs):
+    def report_rows(label, runs, server):
         (walking, walking_floor), (standing, standing_floor) = runs
-        row(f"CPU above the floor, {label}, walking, sound and music (points of a core)", walking - walking_floor,
-            ABOVE_FLOOR_LIMIT, 1, f"game {walking:.1f}%, floor beside it {walking_floor:.1f}%")
-        row(f"CPU above the floor, {label}, standing, sound and music (points of a core)",
+        row(f"CPU above the floor, {label}, {server.name}, walking, sound and music (points of a core)",
+            walking - walking_floor, ABOVE_FLOOR_LIMIT, 1, f"game {walking:.1f}%, floor beside it {walking_floor:.1f}%")
+        row(f"CPU above the floor, {label}, {server.name}, standing, sound and music (points of a core)",
             standing - standing_floor, ABOVE_FLOOR_LIMIT, 1,
             f"game {standing:.1f}%, floor beside it {standing_floor:.1f}%")
 
     for width, height, window_manager in SOUND_SCREENS:
         screen = Screen(width, height, window_manager=window_manager)
         try:
-            runs = measured(screen, walk_back_and_forth, {})
+            runs = [measured(screen, walk_back_and_forth, {}, server) for server in servers]
         finally:
             screen.close()
-        report_rows(f"X {screen_label(width, height, window_manager)}", runs)
+        for server, server_runs in zip(servers, runs):
+            report_rows(f"X {screen_label(width, height, window_manager)}", server_runs, server)
     for width, height in WAYLAND_SCREENS:
         screen = Screen(width, height)
         compositor = None
         try:
             compositor = Compositor(screen)
-            runs = measured(screen, hold_keys_in_turn, {**compositor.env(), "SDL_VIDEODRIVER": "wayland"})
+            env = {**compositor.env(), "SDL_VIDEODRIVER": "wayland"}
+            runs = [measured(screen, hold_keys_in_turn, env, server) for server in servers]
         finally:
             if compositor:
                 compositor.close()
             screen.close()
-        report_rows(f"Wayland (weston) {width}x{height}", runs)
+        for server, server_runs in zip(servers, runs):
+            report_rows(f"Wayland (weston) {width}x{height}", server_runs, server)
     os.remove(os.path.join(work, "bgm.mp3"))
     if not all(played):
         row("runs in which the music reached the sound server (of all)", played.count(True), len(played), 1)
@@ -390,11 +397,14 @@ def startup_rows(tool, row, data, work):
 
 
 def sound_rows(tool, build, row, data, work):
-    server = SoundServer(os.path.join(work, "sound-server"))
+    servers = []
     try:
-        sound_cpu_rows(tool, build, row, data, work, server)
+        servers.append(SoundServer(os.path.join(work, "sound-server")))
+        servers.append(PipeWireServer(os.path.join(work, "pipewire")))
+        sound_cpu_rows(tool, build, row, data, work, servers)
     finally:
-        server.kill()
+        for server in servers:
+            server.close()
 
 
 def main(build, data, only_sound_rows=False):

@@ -2,9 +2,10 @@
 # Builds the benchmarks and the frame-pacing tool and prints one table: each
 # figure beside its limit, measured in the same run, as a ratio. It reports;
 # it never fails for a slow machine. The real program is measured at several
-# screen sizes, under openbox and without a window manager. Needs Xvfb,
-# openbox, xdotool, sox and lame (and, for the comparison with SDL's own
-# sprite test, Debian's libsdl2-tests).
+# screen sizes, under openbox and without a window manager, its sound
+# through PulseAudio and through PipeWire. Needs Xvfb, openbox, xdotool, sox,
+# lame, pulseaudio, pipewire-pulse, wireplumber and dbus-daemon (and, for the
+# comparison with SDL's own sprite test, Debian's libsdl2-tests).
 # The Windows build's rows follow, measured under Wine by bench/run-windows.sh.
 #   bench/run-all.sh [BUILD_DIR]     default build-measure
 set -euo pipefail

@@ -15,6 +15,7 @@ test_packages=(
   xvfb xdotool imagemagick python3 openbox weston
   metacity icewm i3-wm xfwm4 twm dbus-daemon x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy
   pulseaudio pulseaudio-utils
+  pipewire pipewire-pulse wireplumber dbus-daemon
   lame sox mpg123
   libsdl2-tests
   g++-mingw-w64-i686 mingw-w64-i686-dev

@@ -26,7 +26,11 @@ int KitSetWindowless(int windowless);
 // Starts sound output and the background worker, which wakes about every
 // 17 ms for the rest of the process to keep the music stream fed. Returns 0,
 // or -1 when the kit cannot start. Without a usable audio device it still
-// returns 0, and every later sound call returns -1.
+// returns 0, and every later sound call returns -1. When the device goes away
+// later (its sound server ends or restarts, it is unplugged), the kit plays
+// silently meanwhile (KitPlaySound returns -1, the music waits where it was)
+// and opens the default device again, trying about every half second on a
+// thread of its own, so that no call waits for the device.
 int KitInit();
 
 // Loads a sound from the executable's resources (name may be
@@ -43,8 +47,9 @@ int KitLoadSound(LPCSTR name, LPCSTR type, int buffers);
 // overlap; with more, the copy that has played longest is the one cut off.
 // fromStart 1 plays from the first sample; 0 leaves a copy still sounding
 // alone. Play type 0 returns once the sound has been mixed to its end.
-// Returns 0, or -1 for an invalid handle, an unknown play type or no audio
-// device (nothing else happens).
+// Returns 0, or -1 for an invalid handle, an unknown play type, no audio
+// device or one gone away (nothing else happens). A play sounding when the
+// device goes away ends there, and play type 0 then returns.
 int KitPlaySound(int sound, int playType, int fromStart);
 
 // Plays a music file, resolved against the working directory now. Any earlier
@@ -56,7 +61,9 @@ int KitPlaySound(int sound, int playType, int fromStart);
 // through a buffer of about six seconds and KitPlayLoop repeats it for ever
 // without a gap. Returns 0, or -1 when the file is missing, unreadable, too
 // large or undecodable, or without an audio device; then nothing else
-// happens. Blocks only on reading the file (play type 0: until the end).
+// happens. While the device is away it starts all the same, heard once the
+// device is back. Blocks only on reading the file (play type 0: until the
+// end, or until the device goes away).
 int KitPlayMusic(const char* fileName, int playType);
 
 // Music files larger than this are refused rather than read into memory.

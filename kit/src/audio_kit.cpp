@@ -13,6 +13,7 @@
 #include "mix_observer.h"
 #include "music_file.h"
 #include "output.h"
+#include "output_reopen.h"
 
 namespace {
 
@@ -46,10 +47,11 @@ void PullMixed(int16_t* samples, int frames) {
     kit::ObserveMixed(samples, frames, kit->mixer.device.channels);
 }
 
-// Sleeps on the worker's passes (never spins) until `done` holds.
+// Sleeps on the worker's passes (never spins) until `done` holds, or the
+// device has gone away: nothing would end the play before it comes back.
 template <typename Done>
 void WaitUntil(KitAccess& kit, Done done) {
-    while (!done()) kit.WaitForWorkerPass();
+    while (!done() && !kit->outputLost) kit.WaitForWorkerPass();
 }
 
 }  // namespace
@@ -95,7 +97,7 @@ int KitLoadSound(LPCSTR name, LPCSTR type, int buffers) {
 int KitPlaySound(int sound, int playType, int fromStart) {
     if (!IsKnownPlayType(playType)) return -1;
     KitAccess kit;
-    if (!kit->hasDevice) return -1;
+    if (!kit->hasDevice || kit->outputLost) return -1;
     kit::LoadedSound* loaded = kit::SoundBankFind(kit->sounds, sound);
     if (loaded == nullptr) return -1;
     const uint64_t play = kit::SoundBankStart(kit->sounds, *loaded, playType == KitPlayLoop, fromStart != 0);
@@ -129,10 +131,13 @@ int KitPlayMusic(const char* fileName, int playType) {
 
 void kit::RunWorkerPass() {
     size_t budget = 0;
+    bool reopenDue = false;
     {
         KitAccess kit;
+        reopenDue = NoticeLostOutput(*kit);
         if (kit->music) budget = static_cast<size_t>(kit->music->sampleRate) * kFeedMsPerPass / kMsPerSecond;
     }
+    if (reopenDue) AskReopen();
     for (size_t fed = 0; fed < budget;) {
         KitAccess kit;
         if (!kit->music) break;

@@ -22,6 +22,11 @@ struct KitState {
     bool hasDevice = false;  // false: every sound call returns -1
     SystemState system;      // the platform's start-up, written once by KitInit
     OutputState* output = nullptr;  // the sound backend's, made by OutputOpen; null without a device
+    // The device went away: nothing pulls and sounds are refused until a
+    // reopen brings it back (output_reopen.h).
+    bool outputLost = false;
+    bool reopenAsked = false;   // a try is asked for, or under way on the reopening thread
+    int passesUntilReopen = 0;  // worker passes before the next try may be asked for
     MixerState mixer;
     SoundBank sounds;
     std::unique_ptr<MusicStream> music;  // null when no music plays

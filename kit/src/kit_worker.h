@@ -1,6 +1,7 @@
 // The kit's background worker: wakes about every 17 ms for the rest of the
-// process, keeps the music stream's buffer filled and wakes callers that wait
-// for a play to end. It sleeps between passes and never spins.
+// process, keeps the music stream's buffer filled, wakes callers that wait
+// for a play to end, and notices a device that went away (output_reopen.h).
+// It sleeps between passes and never spins.
 #pragma once
 
 namespace kit {
@@ -13,8 +14,9 @@ constexpr int kWorkerPeriodMs = 17;
 // each pass itself.
 void StartWorker();
 
-// One pass: feeds the music stream in short pieces, taking the lock for each
-// piece so that the device pull never waits long.
+// One pass: looks at the device, then feeds the music stream in short
+// pieces, taking the lock for each piece so that the device pull never waits
+// long.
 // Called by the worker's thread, or by a test.
 void RunWorkerPass();
 

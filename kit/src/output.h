@@ -1,9 +1,11 @@
 // The kit's sound device, a link-time variant: SDL2 audio on Linux
 // (output_sdl.cpp), the system's shared audio engine on Windows
 // (output_wasapi.cpp), and a capture device that only tests link
-// (kit/testing/output_capture.cpp). A new backend defines OutputState and
-// OutputOpen in one file and is named in kit/CMakeLists.txt. The backend moves samples
-// only; the mixer decides everything.
+// (kit/testing/output_capture.cpp). A new backend defines OutputState,
+// OutputOpen, OutputLost and OutputReopen in one file and is named in
+// kit/CMakeLists.txt. The backend moves samples and says when its device went
+// away; the mixer decides everything, and the kit decides when to reopen
+// (output_reopen.h).
 #pragma once
 
 #include <cstdint>
@@ -32,5 +34,20 @@ struct OutputState;
 // kit's lock held. Null when there is no usable device; the kit then runs
 // without sound.
 OutputState* OutputOpen(const OutputFormat& wanted, OutputFormat* granted, OutputPull pull);
+
+// Whether the device went away since it was last opened (its sound server
+// ended or restarted, it was unplugged): nothing pulls until OutputReopen
+// brings it back. Called by the worker on each pass with the kit's lock held,
+// and never while the kit is reopening; cheap, never blocks.
+bool OutputLost(OutputState* output);
+
+// Lets go of what is left of the lost device and opens the default device
+// once more, at the format OutputOpen granted (the mixer and the loaded sounds
+// stay at it). True when it plays again: its pulls then wait for the kit's
+// lock. Called only by the kit's reopening thread (output_reopen.h), without
+// the lock, one call at a time. May block for as long as the system takes to
+// answer: a sound server that takes the connection and never answers keeps
+// SDL's open waiting for libpulse's 30 s.
+bool OutputReopen(OutputState* output);
 
 }  // namespace kit

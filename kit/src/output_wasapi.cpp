@@ -8,10 +8,13 @@
 // late before anything is heard missing.
 //
 // Threads: KitInit opens the stream on the program's thread (COM is already
-// started there); from then on only the refill thread touches it. The
-// engine's objects may be used from any thread. Everything is made at open
-// (or, after the device went away, at the reopen); nothing is allocated
-// while sound plays.
+// started there); from then on only the refill thread touches it. When the
+// device goes away (a call fails: unplugged, disabled, the audio service
+// restarted), the refill thread gives the stream up, says so (OutputLost),
+// and waits; each reopen the kit asks for (OutputReopen, on the kit's
+// reopening thread) is done by the refill thread, which the asking thread
+// waits for. Everything is made at open (or at the reopen); nothing is
+// allocated while sound plays.
 //
 // The refill thread is registered with the multimedia class scheduler (the
 // "Pro Audio" task), which on Windows keeps audio threads on time when the
@@ -25,11 +28,13 @@
 #include <audioclient.h>
 #include <mmdeviceapi.h>
 
+#include <atomic>
 #include <cstdlib>
 
 // Written by OutputOpen before the refill thread starts; from then on used
 // only by that thread (the stop event and the thread's handle also by the
-// process's exit).
+// process's exit; the reopen's events, `lost` and `reopened` also by
+// OutputLost and OutputReopen).
 struct kit::OutputState {
     IAudioClient* client = nullptr;  // null while there is no device
     IAudioRenderClient* render = nullptr;
@@ -39,6 +44,10 @@ struct kit::OutputState {
     UINT32 queuedFrames = 0;    // kept in the buffer after each refill
     HANDLE stop = nullptr;      // manual-reset; set as the process exits
     HANDLE thread = nullptr;
+    std::atomic<bool> lost{false};  // the stream was given up; set by the refill thread
+    HANDLE reopenAsked = nullptr;   // auto-reset; set by OutputReopen
+    HANDLE reopenTried = nullptr;   // auto-reset; set by the refill thread after each try
+    bool reopened = false;          // the last try's outcome, read once reopenTried is set
 };
 
 namespace {
@@ -57,10 +66,6 @@ constexpr DWORD kConvertToEngineFormat = AUDCLNT_STREAMFLAGS_AUTOCONVERTPCM | AU
 // The refill thread also looks at the buffer this often without a signal,
 // so a lost signal costs a few milliseconds of sound, never the stream.
 constexpr DWORD kRefillSafetyWakeMs = 20;
-// When the device went away (unplugged, disabled, the audio service
-// restarted), the default device is tried again this often, at the same
-// format.
-constexpr DWORD kReopenEveryMs = 500;
 // How long the process's exit waits for the refill thread to stop; it wakes
 // at once on the stop event unless the engine is stuck in a call.
 constexpr DWORD kStopWaitMs = 100;
@@ -205,13 +210,19 @@ DWORD WINAPI RefillLoop(LPVOID output) {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     const SchedulerRegistration scheduled = RegisterWithScheduler();
     const HANDLE wakeOn[] = {engine.periodDone, engine.stop};
+    const HANDLE reopenOn[] = {engine.reopenAsked, engine.stop};
     for (;;) {
         if (engine.client) {
             if (WaitForMultipleObjects(2, wakeOn, FALSE, kRefillSafetyWakeMs) == WAIT_OBJECT_0 + 1) break;
             RefillQueue(engine);
+            if (!engine.client) engine.lost.store(true);
         } else {
-            if (WaitForSingleObject(engine.stop, kReopenEveryMs) == WAIT_OBJECT_0) break;
-            if (!StartStream(engine, engine.format, kConvertToEngineFormat)) StartStream(engine, engine.format, 0);
+            // The default device again, at the same format, when the kit asks.
+            if (WaitForMultipleObjects(2, reopenOn, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) break;
+            engine.reopened = StartStream(engine, engine.format, kConvertToEngineFormat) ||
+                              StartStream(engine, engine.format, 0);
+            if (engine.reopened) engine.lost.store(false);
+            SetEvent(engine.reopenTried);
         }
     }
     if (scheduled.registration) scheduled.revert(scheduled.registration);
@@ -235,26 +246,27 @@ kit::OutputState* kit::OutputOpen(const OutputFormat& wanted, OutputFormat* gran
     // Made once per process (KitInit opens the output once) and never freed:
     // the refill thread runs until the process exits.
     auto* engine = new OutputState;
-    engine->periodDone = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    HANDLE* events[] = {&engine->periodDone, &engine->reopenAsked, &engine->reopenTried};
+    for (HANDLE* event : events) *event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     engine->stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    OutputFormat engineFormat{0, 0};
-    if (!engine->periodDone || !engine->stop ||
-        (!StartStream(*engine, wanted, kConvertToEngineFormat) &&
-         !(EngineFormat(&engineFormat) && StartStream(*engine, engineFormat, 0)))) {
-        if (engine->periodDone) CloseHandle(engine->periodDone);
+    const auto giveUp = [&] {
+        for (HANDLE* event : events)
+            if (*event) CloseHandle(*event);
         if (engine->stop) CloseHandle(engine->stop);
         delete engine;
         return nullptr;
-    }
+    };
+    OutputFormat engineFormat{0, 0};
+    if (!engine->periodDone || !engine->reopenAsked || !engine->reopenTried || !engine->stop ||
+        (!StartStream(*engine, wanted, kConvertToEngineFormat) &&
+         !(EngineFormat(&engineFormat) && StartStream(*engine, engineFormat, 0))))
+        return giveUp();
     engine->pull = pull;
     HANDLE thread = CreateThread(nullptr, 0, RefillLoop, engine, 0, nullptr);
     if (!thread) {
         engine->client->Stop();
         ReleaseStream(*engine);
-        CloseHandle(engine->periodDone);
-        CloseHandle(engine->stop);
-        delete engine;
-        return nullptr;
+        return giveUp();
     }
     engine->thread = thread;
     if (!g_stoppedAtExit) {
@@ -263,4 +275,16 @@ kit::OutputState* kit::OutputOpen(const OutputFormat& wanted, OutputFormat* gran
     }
     *granted = engine->format;
     return engine;
+}
+
+bool kit::OutputLost(OutputState* output) { return output->lost.load(); }
+
+// The refill thread tries, on the thread that owns the stream and has COM;
+// the kit's reopening thread waits for the answer, or for the refill thread's
+// end as the process exits.
+bool kit::OutputReopen(OutputState* output) {
+    SetEvent(output->reopenAsked);
+    const HANDLE answer[] = {output->reopenTried, output->thread};
+    if (WaitForMultipleObjects(2, answer, FALSE, INFINITE) != WAIT_OBJECT_0) return false;
+    return output->reopened;
 }

@@ -47,4 +47,9 @@ bool SoundBankIsSounding(const LoadedSound& sound, uint64_t serial) {
     return false;
 }
 
+void SoundBankSilence(SoundBank& bank) {
+    for (LoadedSound& sound : bank.sounds)
+        for (int i = 0; i < sound.voiceCount; ++i) sound.voices[i].active = false;
+}
+
 }  // namespace kit

@@ -56,4 +56,7 @@ uint64_t SoundBankStart(SoundBank& bank, LoadedSound& sound, bool loop, bool fro
 // True while the play with `serial` is still sounding.
 bool SoundBankIsSounding(const LoadedSound& sound, uint64_t serial);
 
+// Ends every play at once, as if each had reached its end.
+void SoundBankSilence(SoundBank& bank);
+
 }  // namespace kit

@@ -1,5 +1,6 @@
 // The capture device for tests: no hardware; it records what the mixer would
-// send to a real device, and renders only when the test asks.
+// send to a real device, renders only when the test asks, and goes away and
+// comes back when the test says.
 #include <mutex>
 
 #include "kit_test_controls.h"
@@ -13,6 +14,8 @@ struct kit::OutputState {
     kit::OutputFormat format{44100, 2};
     kit::OutputPull pull = nullptr;
     kit::OutputFormat opened{0, 0};
+    bool lost = false;  // pulls give nothing until a reopen
+    int reopenTries = 0;
 };
 
 namespace {
@@ -31,6 +34,27 @@ void kit_test::SetDevice(bool present, int sampleRate, int channels) {
     capture.format = kit::OutputFormat{sampleRate, channels};
     capture.pull = nullptr;
     capture.opened = kit::OutputFormat{0, 0};
+    capture.lost = false;
+    capture.reopenTries = 0;
+}
+
+void kit_test::LoseDevice() {
+    kit::OutputState& capture = Capture();
+    std::lock_guard<std::mutex> lock(capture.mutex);
+    capture.lost = true;
+    capture.present = false;
+}
+
+void kit_test::ReturnDevice() {
+    kit::OutputState& capture = Capture();
+    std::lock_guard<std::mutex> lock(capture.mutex);
+    capture.present = true;
+}
+
+int kit_test::ReopenTries() {
+    kit::OutputState& capture = Capture();
+    std::lock_guard<std::mutex> lock(capture.mutex);
+    return capture.reopenTries;
 }
 
 kit::OutputState* kit::OutputOpen(const OutputFormat&, OutputFormat* granted, OutputPull pull) {
@@ -43,12 +67,26 @@ kit::OutputState* kit::OutputOpen(const OutputFormat&, OutputFormat* granted, Ou
     return &capture;
 }
 
+bool kit::OutputLost(OutputState* output) {
+    std::lock_guard<std::mutex> lock(output->mutex);
+    return output->lost;
+}
+
+// The format stays the one first granted, as the real outputs keep it.
+bool kit::OutputReopen(OutputState* output) {
+    std::lock_guard<std::mutex> lock(output->mutex);
+    ++output->reopenTries;
+    if (!output->present) return false;
+    output->lost = false;
+    return true;
+}
+
 int kit_test::PullDevice(int16_t* out, int frames) {
     kit::OutputPull pull = nullptr;
     {
         kit::OutputState& capture = Capture();
         std::lock_guard<std::mutex> lock(capture.mutex);
-        pull = capture.pull;
+        if (!capture.lost) pull = capture.pull;
     }
     if (pull == nullptr || frames <= 0) return 0;
     pull(out, frames);

@@ -4,7 +4,7 @@ this build's objects with nm, as its compile_commands.json lists them) must
 be named on the page, in backticks, in a row whose owner (the second
 column, a backticked path) is the file that defines it; and every variable a
 row names for a file built here must be there. A variable is named as the code names it: `g_host`, `t_lastError`, or
-a function's own static as `TheKit()::kit`.
+a function's own static as `TheKit()::kit`, without the function's parameters.
 
 usage: state_page_test.py STATE_PAGE BUILD_DIR SOURCE_DIR [NM]"""
 
@@ -37,6 +37,21 @@ def source_objects(build, source):
         yield path, os.path.join(entry["directory"], arguments[arguments.index("-o") + 1])
 
 
+def without_parameters(name):
+    """A function's static as the page names it: `OutputOpen()::exitHandler`
+    for nm's `OutputOpen(OutputFormat const&, void (*)(short*, int))::exitHandler`."""
+    kept = []
+    depth = 0
+    for character in name:
+        if character == ")":
+            depth -= 1
+        if depth == 0:
+            kept.append(character)
+        if character == "(":
+            depth += 1
+    return "".join(kept)
+
+
 def writable_variables(nm, obj):
     """The names of the variables in writable sections of one object, each
     as the code names it (namespaces left out)."""
@@ -46,7 +61,7 @@ def writable_variables(nm, obj):
         fields = [field.strip() for field in line.split("|")]
         if len(fields) < 7 or not WRITABLE.match(fields[6]) or fields[0].startswith("guard variable for"):
             continue
-        name = QUALIFIER.sub("", fields[0])
+        name = without_parameters(QUALIFIER.sub("", fields[0]))
         # What the compiler adds (exception personality, sanitizer records)
         # is not the code's own.
         if VARIABLE.match(name) and not name.startswith("__") and "." not in fields[0]:

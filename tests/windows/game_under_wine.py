@@ -8,19 +8,23 @@ usage: game_under_wine.py EXE PREFIX_DIR CASE AUDIO [TONE_MP3]
   CASE: play (bgm.mp3 is TONE_MP3, keys are tested), or one of the broken
   music files: bgm-missing, bgm-empty, bgm-random, bgm-directory.
   AUDIO: null (an audio device that plays into nothing), none (a machine
-  without an audio device), or lost (a sound server that plays into nothing
+  without an audio device), lost (a sound server that plays into nothing
   and is killed once the game plays into it: the game must run on, jump and
-  exit 0 on Escape)."""
+  exit 0 on Escape), or restarted (the same server killed and started again
+  on its socket: the game's stream must play into it again, and the
+  server's recording hear the landing of the jump after it)."""
 
 import gzip
 import os
 import shutil
 import sys
 import tempfile
+import time
 
 from wine_game import (BAND_ROWS, BAND_Y, BLACK, DEEP_BLUE, FUZZ, PLAYFIELD_WIDTH, PLAYFIELD_X, escape_exits_zero,
                        frame_shown, left_strip_black, player_box, wait_for)
 from screen import null_audio_home, running_under_wine, wine_env  # noqa: E402  (on the path wine_game set)
+from sound_recording import frames_recorded, recorded_samples  # noqa: E402
 from sound_server import SoundServer  # noqa: E402
 
 SOUND_START_SECONDS = 60
@@ -28,6 +32,24 @@ STANDING_RIGHT_MAX = 127
 STANDING_MIN_WIDTH = 20
 WALKED_AT_LEAST = 24
 RANDOM_MUSIC_LINES = 30000
+# The landing sound peaks 8,000-12,000 over the music: heard when the
+# recording goes this far past the music's own peak.
+LANDING_OVER_MUSIC = 4000
+MUSIC_PEAK_FRAMES = 44100 // 2
+POLL_SECONDS = 0.05
+
+
+def peak(path, first_frame=0):
+    samples = recorded_samples(path, first_frame)
+    return max(map(abs, samples)) if len(samples) else 0
+
+
+def wait_recording(game, path, done, what):
+    deadline = time.monotonic() + SOUND_START_SECONDS
+    while not done():
+        assert game.alive(), f"the game ended while waiting for {what}"
+        assert time.monotonic() < deadline, f"{what} not recorded within {SOUND_START_SECONDS} s"
+        time.sleep(POLL_SECONDS)
 
 
 def check_first_frame(picture):
@@ -85,18 +107,26 @@ def main(exe, prefix, case, audio, tone=None):
         # As on a fresh Windows: no DirectX runtime's D3DX to fall back on.
         extra_env = {"WINEDLLOVERRIDES": wine_env(prefix)["WINEDLLOVERRIDES"] + ";d3dx9_43=d"}
         server = None
+        recorder = None
         if audio == "null":
             extra_env["HOME"] = null_audio_home(home)
-        elif audio == "lost":
+        elif audio in ("lost", "restarted"):
             server = SoundServer(os.path.join(work, "sound-server"))
             extra_env.update(HOME=null_audio_home(home), PULSE_SERVER=server.address)
         try:
             with running_under_wine(exe, prefix, workdir=run_dir, extra_env=extra_env) as game:
                 check_first_frame(wait_for(game, frame_shown, "first frame"))
+                recording = None
                 if server:
                     server.wait_until_playing(SOUND_START_SECONDS)
                     server.kill()
                     print("sound server killed while the game played into it")
+                if audio == "restarted":
+                    server.start_again()
+                    server.wait_until_playing(SOUND_START_SECONDS)
+                    print("sound server started again on its socket: the game plays into it again")
+                    recording = os.path.join(work, "after-restart.raw")
+                    recorder = server.record(recording)
                 # The loop runs on after the music has started (or failed to,
                 # or lost its device): the background goes on alternating.
                 wait_for(game, lambda p: frame_shown(p) == "A", "background frame A")
@@ -106,6 +136,12 @@ def main(exe, prefix, case, audio, tone=None):
                     picture = wait_for(game, walked_right, "the player walking right")
                     game.key_up("Right")
                     print(f"walked right: player at columns {player_box(picture)[0]}..{player_box(picture)[2]}")
+                    if recording:
+                        wait_recording(game, recording, lambda: frames_recorded(recording) >= MUSIC_PEAK_FRAMES,
+                                       "the music after the restart")
+                        music_peak = peak(recording)
+                        assert music_peak > 0, "the music is not heard after the restart"
+                        jumped_at = frames_recorded(recording)
                     game.key_down("x")
                     wait_for(game, airborne, "the player off the floor")
                     game.key_up("x")
@@ -113,11 +149,18 @@ def main(exe, prefix, case, audio, tone=None):
                     # The landing sound, with or without a device behind it,
                     # does not hold the game up.
                     wait_for(game, lambda p: player_box(p) is not None, "the player landed")
+                    if recording:
+                        wait_recording(game, recording,
+                                       lambda: peak(recording, jumped_at) >= music_peak + LANDING_OVER_MUSIC,
+                                       "the landing after the restart")
+                        print(f"the music (peak {music_peak}) and then the landing heard after the restart")
                 escape_exits_zero(game)
         finally:
+            if recorder:
+                recorder.terminate()
+                recorder.wait()
             if server:
                 server.kill()
-
 
 if __name__ == "__main__":
     main(*sys.argv[1:])

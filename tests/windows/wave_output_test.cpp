@@ -2,11 +2,12 @@
 // PCM as the default device: it opens at the kit's format and keeps the
 // engine fed on a thread of its own, through the pull, with no help from the
 // kit's worker; it opens nothing without a device; and when the device goes
-// away it opens the default device again and the sound goes on; an engine
-// that will not convert gets the engine's own format, and a lost signal
-// costs no sound. The engine's failures are made by replacing entries of the
-// method tables that the engine's objects of one kind share, found through
-// objects this test makes.
+// away it says so, and each reopen the kit asks for opens the default device
+// again, on the refill thread, until one finds it and the sound goes on; an
+// engine that will not convert gets the engine's own format, and a lost
+// signal costs no sound. The engine's failures are made by replacing entries
+// of the method tables that the engine's objects of one kind share, found
+// through objects this test makes.
 #define CINTERFACE
 #include <windows.h>
 // The engine's ids, defined here: the C form of the interfaces has no __uuidof.
@@ -214,7 +215,8 @@ CHECK_CASE(OutputTakesTheEnginesFormatAndRefillsWithoutItsSignal) {
 CHECK_CASE(OutputRefillsOnItsOwnThreadAndOutlivesTheDevice) {
     if (!PrepareEngineFailures()) CHECK_SKIP("no audio device (run with the null ALSA device)");
     kit::OutputFormat granted{0, 0};
-    REQUIRE(kit::OutputOpen(kWanted, &granted, CountingPull));
+    kit::OutputState* output = kit::OutputOpen(kWanted, &granted, CountingPull);
+    REQUIRE(output);
     CHECK(granted.sampleRate == kWanted.sampleRate);
     CHECK(granted.channels == kWanted.channels);
     CHECK(WaitFor([] { return g_pulls.load() >= kPullsProvingRefill; }));
@@ -223,12 +225,24 @@ CHECK_CASE(OutputRefillsOnItsOwnThreadAndOutlivesTheDevice) {
     const DWORD refillThread = g_pullThread.load();
     CHECK(refillThread != GetCurrentThreadId());
 
-    // The device goes away: the output asks for the default device again
-    // and the pulls go on, on the same thread.
-    const int requestsBefore = g_endpointRequests.load();
+    // The device goes away: the output says so. This thread stands in for
+    // the kit's reopening thread: a reopen while there is no device finds
+    // none, and the output stays lost; the next, with the device back, asks
+    // for the default device again and the pulls go on, on the same thread.
+    CHECK(!kit::OutputLost(output));
     g_paddingFailures.store(1);
-    CHECK(WaitFor([&] { return g_paddingFailures.load() == 0 && g_endpointRequests.load() > requestsBefore; }));
+    CHECK(WaitFor([&] { return g_paddingFailures.load() == 0 && kit::OutputLost(output); }));
+    g_noDevice.store(true);
+    int requestsBefore = g_endpointRequests.load();
+    CHECK(!kit::OutputReopen(output));
+    CHECK(g_endpointRequests.load() > requestsBefore);
+    CHECK(kit::OutputLost(output));
+    g_noDevice.store(false);
+    requestsBefore = g_endpointRequests.load();
     const int pullsBefore = g_pulls.load();
+    CHECK(kit::OutputReopen(output));
+    CHECK(g_endpointRequests.load() > requestsBefore);
+    CHECK(!kit::OutputLost(output));
     CHECK(WaitFor([&] { return g_pulls.load() >= pullsBefore + kPullsProvingRefill; }));
     CHECK(g_pullThread.load() == refillThread);
 }
