@@ -13,7 +13,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
   xvfb xdotool imagemagick python3 openbox weston
-  metacity icewm i3-wm xfwm4 twm dbus-daemon x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy
+  metacity icewm i3-wm xfwm4 twm x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy
   pulseaudio pulseaudio-utils
   pipewire pipewire-pulse wireplumber dbus-daemon
   lame sox mpg123
