@@ -342,7 +342,8 @@ bool NoteScreenRefused() {
         return NoteHostFailure(false,
                            "the screen shows only %s colours; the game needs thousands (a depth of 15 bits or more)",
                            std::to_string(1 << shallowDepth).c_str());
-    return NoteHostFailure("the display gave the window no surface to draw in");
+    // An own window's failure is the game's (no memory to share), not SDL's.
+    return NoteHostFailure(Own() == nullptr, "the display gave the window no surface to draw in");
 }
 
 bool ReportCloseRequest(HostEvent* event) {

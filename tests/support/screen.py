@@ -240,8 +240,13 @@ class Screen:
                 lines = edit(f.readlines())
             with open(path, "w") as f:
                 f.writelines(lines)
-        # No accessibility bus for the GTK managers: nothing here reads it.
-        env = {**os.environ, **self.env(), "HOME": self.home, "NO_AT_BRIDGE": "1"}
+        # No accessibility bus for the GTK managers: nothing here reads it. A
+        # runtime folder of its own, in its home: what the managers' sound
+        # libraries make there (a PulseAudio client's folder) goes with it,
+        # not into the temporary folder.
+        runtime = os.path.join(self.home, "runtime")
+        os.mkdir(runtime, 0o700)
+        env = {**os.environ, **self.env(), "HOME": self.home, "XDG_RUNTIME_DIR": runtime, "NO_AT_BRIDGE": "1"}
         for variable in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "DBUS_SESSION_BUS_ADDRESS"):
             env.pop(variable, None)
         # Its own process group: what it starts (a session bus and its
