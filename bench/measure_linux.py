@@ -2,13 +2,15 @@
 Xvfb screens: CPU walking and standing with sound and music above the loop's
 floor, on X and on Wayland, through PulseAudio and through PipeWire; CPU,
 resident size and pacing at every screen size with and without a window
-manager, beside SDL's own testsprite2; the X11 image against SDL's window
-surface; start-up and memory with a large music file; and the in-process
-benchmarks' results, all in one table of each figure beside its limit
+manager, beside SDL's own testsprite2; the resident size on Wayland beside
+X's at the same screen size; the X11 image against SDL's window surface;
+start-up and memory with a large music file; and the in-process benchmarks'
+results, all in one table of each figure beside its limit
 (bench/figure_table.py).
 
 usage: measure_linux.py BUILD_DIR DATA_DIR [--sound-cpu-only]
-       measure_linux.py --window-image BUILD_DIR"""
+       measure_linux.py --window-image BUILD_DIR
+       measure_linux.py --wayland-memory BUILD_DIR"""
 
 import json
 import os
@@ -308,6 +310,38 @@ def window_image_rows(build, row, work, floor):
             f"surface {', '.join(f'{v:.2f}' for v in shares[surface_tool])}")
 
 
+# --- Resident size on Wayland beside X's at the same screen size, turn about
+# on one screen each trial: the game on weston (nested on the screen) and on
+# the X screen itself, without a window manager. ---
+
+WAYLAND_MEMORY_TRIALS = 2
+WAYLAND_MEMORY_SECONDS = 3
+WAYLAND_MEMORY_ALLOWANCE_MB = 10  # Wayland at most this much above X
+
+
+def wayland_memory_rows(tool, row, work):
+    for width, height in WAYLAND_SCREENS:
+        peaks = {"X": [], "Wayland": []}
+        for _ in range(WAYLAND_MEMORY_TRIALS):
+            screen = Screen(width, height)
+            compositor = None
+            try:
+                report, _, _ = run_pacing_tool(tool, screen, WAYLAND_MEMORY_SECONDS, work)
+                peaks["X"].append(report["max_rss_kb"] / 1024)
+                compositor = Compositor(screen)
+                report, _, _ = run_pacing_tool(tool, screen, WAYLAND_MEMORY_SECONDS, work,
+                                               extra_env={**compositor.env(), "SDL_VIDEODRIVER": "wayland"})
+                peaks["Wayland"].append(report["max_rss_kb"] / 1024)
+            finally:
+                if compositor:
+                    compositor.close()
+                screen.close()
+        on_x, on_wayland = max(peaks["X"]), max(peaks["Wayland"])
+        row(f"peak resident on Wayland (weston) vs X (no WM) + {WAYLAND_MEMORY_ALLOWANCE_MB} MB, {width}x{height} (MB)",
+            on_wayland, on_x + WAYLAND_MEMORY_ALLOWANCE_MB, 1,
+            f"X {on_x:.1f} MB; most of {WAYLAND_MEMORY_TRIALS} trials, turn about")
+
+
 # --- Start-up, with and without a 10 MB bgm.mp3, beside one plain read() of
 # that file into a fresh buffer. ---
 
@@ -402,6 +436,7 @@ def main(build, data, only_sound_rows=False):
         floor = sleep_loop_floor(build)
         sound_rows(tool, build, row, data, work)
         screen_size_rows(tool, row, work, floor)
+        wayland_memory_rows(tool, row, work)
         window_image_rows(build, row, work, floor)
         startup_rows(tool, row, data, work)
 
@@ -415,14 +450,21 @@ def main(build, data, only_sound_rows=False):
     print_table()
 
 
+def print_plain_row(figure, value, limit, goal_ratio, note=""):
+    print(f"{figure}: {value:.3f} vs {limit:.3f} (ratio {value / limit:.3f}); {note}")
+
+
 if __name__ == "__main__":
-    if sys.argv[1] == "--window-image":
+    if sys.argv[1] == "--wayland-memory":
+        # That comparison alone: measure_linux.py --wayland-memory BUILD_DIR
+        with tempfile.TemporaryDirectory() as work:
+            wayland_memory_rows(os.path.join(os.path.abspath(sys.argv[2]), "tools", "frame_pacing", "frame_pacing"),
+                                print_plain_row, work)
+    elif sys.argv[1] == "--window-image":
         # That one comparison alone: measure_linux.py --window-image BUILD_DIR
-        def print_row(figure, value, limit, goal_ratio, note=""):
-            print(f"{figure}: {value:.3f} vs {limit:.3f} (ratio {value / limit:.3f}); {note}")
         with tempfile.TemporaryDirectory() as work:
             build = os.path.abspath(sys.argv[2])
-            window_image_rows(build, print_row, work, sleep_loop_floor(build))
+            window_image_rows(build, print_plain_row, work, sleep_loop_floor(build))
     else:
         # --sound-cpu-only: the rows with sound and music alone, for a quick run.
         main(sys.argv[1], sys.argv[2], "--sound-cpu-only" in sys.argv[3:])

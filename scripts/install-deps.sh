@@ -9,12 +9,13 @@ repo="$(cd "$(dirname "$0")/.." && pwd)"
 
 game_packages=(
   build-essential cmake ninja-build pkg-config
-  libsdl2-dev libmpg123-dev libasound2-dev libx11-dev libxext-dev libwayland-dev
+  libsdl2-dev libmpg123-dev libasound2-dev libx11-dev libxext-dev libwayland-dev wayland-protocols libxkbcommon-dev
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
   xvfb xdotool imagemagick python3 openbox weston
+  metacity icewm i3-wm xfwm4 twm x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy
   pulseaudio pulseaudio-utils
   pipewire pipewire-pulse wireplumber dbus-daemon
   lame sox mpg123
@@ -33,7 +34,7 @@ web_test_packages=(chromium lame sox)
 arm64_packages=(
   crossbuild-essential-arm64 qemu-user-static
   libsdl2-dev:arm64 libmpg123-dev:arm64 libasound2-dev:arm64 libx11-dev:arm64 libxext-dev:arm64
-  libwayland-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64 libbenchmark-dev:arm64
+  libwayland-dev:arm64 libxkbcommon-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64 libbenchmark-dev:arm64
 )
 
 sudo_if_needed() {

@@ -21,10 +21,16 @@ constexpr int64_t kNanosecondsPerSecond = 1000000000;
 // waits for the end of each 1 ms sleep.
 constexpr unsigned long kLeastTimerSlackNs = 1;
 
+enum class SleepVerdict {
+    Unknown,  // no sleep since the last question, or nothing watched
+    NoInput,  // the last sleep ended with nothing to read
+    Input,    // something came to read during the last sleep
+};
+
 // The clock's state, written and read on the game's one thread.
 struct ClockState {
     int watched = -1;  // set by WatchDuringSleeps; -1: sleeps watch nothing
-    SleepVerdict lastSleep = SleepVerdict::Unknown;  // set by a watched sleep, taken by TakeLastSleepVerdict
+    SleepVerdict lastSleep = SleepVerdict::Unknown;  // set by a watched sleep, taken by DescriptorMayHaveInput
     bool slackAsked = false;  // the least timer slack asked for (once: a refusal stands)
 };
 ClockState g_clock;
@@ -71,10 +77,12 @@ SleepVerdict SleepWatching(int64_t nowNs, int64_t wakeNs) {
 
 void WatchDuringSleeps(int descriptor) { g_clock.watched = descriptor; }
 
-SleepVerdict TakeLastSleepVerdict() {
+bool DescriptorMayHaveInput(int descriptor) {
     const SleepVerdict verdict = g_clock.lastSleep;
     g_clock.lastSleep = SleepVerdict::Unknown;
-    return verdict;
+    if (verdict != SleepVerdict::Unknown) return verdict == SleepVerdict::Input;
+    pollfd asked{descriptor, POLLIN, 0};
+    return poll(&asked, 1, 0) != 0;
 }
 
 // Called by timeGetTime; wraps at 2^32 as the Windows count does.

@@ -4,9 +4,10 @@
 // their changed parts uploaded; keyboard events and state. What the host
 // needs of the display server beneath SDL's window (the window's pixels
 // shared with it, pending input, loss) it asks the server's entry in the
-// table of display_server.h; SDL's video drivers are started in
-// sdl_video_start.cpp, the clock and sleeps are the real clock's
-// (platform/host_clock).
+// table of display_server.h; a server that runs a window of its own in
+// place of SDL's (own_window.h) is asked for the window, its events and its
+// keys too. SDL's video drivers are started in sdl_video_start.cpp, the
+// clock and sleeps are the real clock's (platform/host_clock).
 #include <SDL.h>
 
 #include <algorithm>
@@ -38,18 +39,20 @@ constexpr int kMaxUploadRects = 32;
 
 enum class VideoState { Untried, Up, Unavailable };
 
-// The SDL objects, made once and kept for the process; SDL_Quit at exit
-// gives the screen mode back.
+// The SDL objects, made once and kept for the process.
 struct SdlHost {
     VideoState video = VideoState::Untried;
+    // The game's window: SDL's, or the server's own (then `window` stays
+    // null).
+    bool windowMade = false;
     SDL_Window* window = nullptr;
     int frameWidth = 0;
     int frameHeight = 0;
     bool displayOpen = false;
     // Every display server of the build's table, filled on the first
-    // HostHasVideo, and the one the window is on: the server named after
-    // SDL's video driver once the window attached to it, else the table's
-    // last, "none".
+    // HostHasVideo, and the one the window is on: the server whose own
+    // window the video start started, or the server named after SDL's video
+    // driver once the window attached to it, else the table's last, "none".
     DisplayServer servers[kMaxDisplayServers]{};
     int serverCount = 0;
     const DisplayServer* server = nullptr;
@@ -57,9 +60,13 @@ struct SdlHost {
     // made, otherwise SDL's window surface. Either is painted whole (border
     // and frame) when it is new or its window was exposed; `screen` is its
     // size as last painted whole, `placement` where the frame sits on it.
+    // An image may hold only the part of the window the frame covers (the
+    // server shows the rest black); `imageWindow` is the window's size it
+    // was made for.
     bool useWindowImage = true;
     ScreenPixels screen{};
     FramePlacement placement{1, 0, 0};
+    PixelRect imageWindow{};
     bool repaintWhole = true;
     // The SDL surface last painted whole. Frames are scaled straight into it
     // when it holds 32-bit XRGB or ARGB pixels; otherwise into the staging
@@ -84,58 +91,38 @@ volatile std::sig_atomic_t g_closeSignalled = 0;
 
 bool VideoUp() { return g_host.video == VideoState::Up; }
 
+// The server's own window, when the video start started one.
+const OwnWindow* Own() { return g_host.server->ownWindow; }
+
 void NoteCloseSignal(int) { g_closeSignalled = 1; }
 
-// A person's Ctrl+C or the desktop's SIGTERM asks the window to close, as
-// SDL's own handlers would, but without needing an event pump to notice.
+// A person's Ctrl+C (SIGINT) or Ctrl+\ (SIGQUIT), the terminal closing or
+// the session ending (SIGHUP) and the desktop's SIGTERM each ask the window
+// to close, as SDL's own handlers would for two of them, but without needing
+// an event pump to notice: the game ends as after Escape, exit code 0.
+constexpr int kCloseSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
 void CatchCloseSignals() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     struct sigaction action {};
     action.sa_handler = NoteCloseSignal;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (const int number : kCloseSignals) sigaction(number, &action, nullptr);
 }
 
-// The display mode of exactly width x height on the window's display, if the
-// display offers one.
-bool FindExactMode(int width, int height, SDL_DisplayMode* found) {
-    const int display = SDL_GetWindowDisplayIndex(g_host.window);
-    if (display < 0) return false;
-    const int modes = SDL_GetNumDisplayModes(display);
-    for (int i = 0; i < modes; ++i) {
-        SDL_DisplayMode mode;
-        if (SDL_GetDisplayMode(display, i, &mode) == 0 && mode.w == width && mode.h == height) {
-            *found = mode;
-            return true;
-        }
-    }
-    return false;
-}
-
-// Exclusive mode at the frame's size when the display has it; otherwise the
-// desktop, with the frame scaled and centred on black. Either way the window
-// ends up over the whole display, with or without a window manager.
-bool TakeScreen(int width, int height) {
+// The desktop at its own mode, the frame scaled and centred on black. The
+// display's mode is never changed, so no ending (SIGKILL, a crash) can leave
+// it changed. Full screen is asked for whatever the display's size: at the
+// frame's own size a window manager would otherwise place the game like any
+// window, under its panels. Where no window manager would answer the request,
+// the server covers the display itself and SDL is asked for nothing (it would
+// wait 100 ms for an answer, at start and again at exit).
+bool TakeScreen() {
     const int display = SDL_GetWindowDisplayIndex(g_host.window);
     SDL_Rect bounds{};
     if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) return false;
-    SDL_DisplayMode current;
-    const bool atFrameSize = SDL_GetCurrentDisplayMode(display, &current) == 0 && current.w == width &&
-                             current.h == height && bounds.w == width && bounds.h == height;
-    // The display already runs at the frame's size: there is no mode to
-    // change, and no full-screen request for a window manager to answer (SDL
-    // waits up to 100 ms for one that may not exist).
-    bool taken = atFrameSize;
-    SDL_DisplayMode mode;
-    if (!taken && FindExactMode(width, height, &mode) && SDL_SetWindowDisplayMode(g_host.window, &mode) == 0 &&
-        SDL_SetWindowFullscreen(g_host.window, SDL_WINDOW_FULLSCREEN) == 0) {
-        taken = true;
-        SDL_GetDisplayBounds(display, &bounds);
-    }
-    if (!taken && SDL_SetWindowFullscreen(g_host.window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
-    g_host.server->CoverDisplayBounds(bounds);
-    return true;
+    if (g_host.server->CoverDisplay(bounds)) return true;
+    return SDL_SetWindowFullscreen(g_host.window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
 }
 
 // Every server of the table, each given its chance to catch its
@@ -150,6 +137,20 @@ void CreateServers() {
     g_host.server = &g_host.servers[g_host.serverCount - 1];
 }
 
+// For the video start: the first server of the table named after `driver`
+// that runs a window of its own starts it.
+OwnVideoStart StartOwnVideo(const char* driver, const char** refusal) {
+    for (int i = 0; i + 1 < g_host.serverCount; ++i) {
+        const char* const served = kDisplayServers[i]->driver;
+        const OwnWindow* const own = g_host.servers[i].ownWindow;
+        if (own == nullptr || served == nullptr || SDL_strcasecmp(driver, served) != 0) continue;
+        if (!own->StartVideo(refusal)) return OwnVideoStart::Failed;
+        g_host.server = &g_host.servers[i];
+        return OwnVideoStart::Started;
+    }
+    return OwnVideoStart::NotOwn;
+}
+
 // The window's server: the first of the table named after SDL's video
 // driver that takes hold of the window, else "none".
 void AttachServer(SDL_Window* window) {
@@ -158,7 +159,7 @@ void AttachServer(SDL_Window* window) {
     for (int i = 0; i + 1 < g_host.serverCount; ++i) {
         const char* const served = kDisplayServers[i]->driver;
         if (driver != nullptr && served != nullptr && std::strcmp(driver, served) == 0 &&
-            g_host.servers[i].AttachWindow(window)) {
+            g_host.servers[i].ownWindow == nullptr && g_host.servers[i].AttachWindow(window)) {
             g_host.server = &g_host.servers[i];
             return;
         }
@@ -202,18 +203,31 @@ void ClearScreen() {
     }
 }
 
+bool ImageFitsWindow(int width, int height) {
+    return g_host.screen.pixels != nullptr && g_host.imageWindow.right == width && g_host.imageWindow.bottom == height;
+}
+
+// A new window image for a window of width x height, told the part of it
+// the frame covers; the frame's placement on the image.
+bool MakeImage(int width, int height) {
+    const PixelRect frame{0, 0, g_host.frameWidth, g_host.frameHeight};
+    const PixelRect frameArea =
+        ScreenRectOf(frame, PlaceFrame(width, height, g_host.frameWidth, g_host.frameHeight), width, height);
+    if (!g_host.server->MakeImage(width, height, frameArea, &g_host.screen)) return false;
+    g_host.imageWindow = PixelRect{0, 0, width, height};
+    g_host.placement = PlaceFrame(g_host.screen.width, g_host.screen.height, g_host.frameWidth, g_host.frameHeight);
+    return true;
+}
+
 // The window image, new or exposed: black everywhere, then the whole frame.
 // False when no image can be had; the host then keeps to SDL's surface.
 bool PaintWholeImage(int width, int height, const uint32_t* pixels, int pitch) {
-    if (width != g_host.screen.width || height != g_host.screen.height || g_host.screen.pixels == nullptr) {
-        if (!g_host.server->MakeImage(width, height, &g_host.screen)) return false;
-        g_host.placement = PlaceFrame(width, height, g_host.frameWidth, g_host.frameHeight);
-    }
+    if (!ImageFitsWindow(width, height) && !MakeImage(width, height)) return false;
     g_host.server->AwaitImageRead(&g_host.screen);
     ClearScreen();
     const PixelRect whole{0, 0, g_host.frameWidth, g_host.frameHeight};
     ScaleIntoScreen(pixels, pitch, &whole, 1);
-    const PixelRect screen{0, 0, width, height};
+    const PixelRect screen{0, 0, g_host.screen.width, g_host.screen.height};
     g_host.server->UploadImage(&screen, 1);
     g_host.repaintWhole = false;
     return true;
@@ -297,18 +311,25 @@ void FallBackToWindowSurface() {
     AskForASoftwareWindowSurface();
 }
 
+// The window's size in the screen's pixels: the image is made at it.
+void WindowPixelSize(int* width, int* height) {
+    if (Own() != nullptr) {
+        Own()->PixelSize(width, height);
+    } else {
+        SDL_GetWindowSize(g_host.window, width, height);
+    }
+}
+
 // The window image at the window's size as it is now, or else SDL's window
-// surface; the first present paints it whole, remade if the window has
-// changed size by then (a window manager answers the full-screen request in
-// its own time).
+// surface (an own window has no other); the first present paints it whole,
+// remade if the window has changed size by then (a window manager answers
+// the full-screen request in its own time).
 bool OpenScreen() {
     int width = 0;
     int height = 0;
-    SDL_GetWindowSize(g_host.window, &width, &height);
-    if (g_host.server->MakeImage(width, height, &g_host.screen)) {
-        g_host.placement = PlaceFrame(width, height, g_host.frameWidth, g_host.frameHeight);
-        return true;
-    }
+    WindowPixelSize(&width, &height);
+    if (MakeImage(width, height)) return true;
+    if (Own() != nullptr) return false;
     FallBackToWindowSurface();
     return SDL_GetWindowSurface(g_host.window) != nullptr;
 }
@@ -321,7 +342,8 @@ bool NoteScreenRefused() {
         return NoteHostFailure(false,
                            "the screen shows only %s colours; the game needs thousands (a depth of 15 bits or more)",
                            std::to_string(1 << shallowDepth).c_str());
-    return NoteHostFailure("the display gave the window no surface to draw in");
+    // An own window's failure is the game's (no memory to share), not SDL's.
+    return NoteHostFailure(Own() == nullptr, "the display gave the window no surface to draw in");
 }
 
 bool ReportCloseRequest(HostEvent* event) {
@@ -336,7 +358,7 @@ bool HostHasVideo() {
     if (g_host.video == VideoState::Untried) {
         CreateServers();
         CatchCloseSignals();
-        const bool up = StartVideoOnADisplay();
+        const bool up = StartVideoOnADisplay(StartOwnVideo);
         g_host.video = up ? VideoState::Up : VideoState::Unavailable;
         if (up) std::atexit(SDL_Quit);
     }
@@ -344,8 +366,14 @@ bool HostHasVideo() {
 }
 
 bool HostCreateWindow(int x, int y, int width, int height) {
-    if (!HostHasVideo() || g_host.window != nullptr) return false;
-    g_host.window = SDL_CreateWindow("", x, y, width, height, SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN);
+    if (!HostHasVideo() || g_host.windowMade) return false;
+    if (Own() != nullptr) {
+        Own()->CreateWindow();
+        g_host.windowMade = true;
+        return true;
+    }
+    // Made hidden, so that its server may set it up before it is first shown.
+    g_host.window = SDL_CreateWindow("", x, y, width, height, SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
     if (g_host.window == nullptr) return NoteHostFailure("the display refused the game's window");
     AttachServer(g_host.window);
     if (const char* unseen = g_host.server->WhyWindowUnseen()) {
@@ -353,6 +381,8 @@ bool HostCreateWindow(int x, int y, int width, int height) {
         g_host.window = nullptr;
         return NoteHostFailure(false, "%s", unseen);
     }
+    SDL_ShowWindow(g_host.window);
+    g_host.windowMade = true;
     return true;
 }
 
@@ -361,8 +391,9 @@ bool HostOpenDisplay(int width, int height) {
     // A second device (the game retries with other vertex processing) reuses
     // the display already taken.
     if (g_host.displayOpen) return width == g_host.frameWidth && height == g_host.frameHeight;
-    if (g_host.window == nullptr && !HostCreateWindow(0, 0, width, height)) return false;
-    if (!TakeScreen(width, height)) return NoteHostFailure("the display refused a full-screen window");
+    if (!g_host.windowMade && !HostCreateWindow(0, 0, width, height)) return false;
+    const bool taken = Own() != nullptr ? Own()->TakeScreen() : TakeScreen();
+    if (!taken) return NoteHostFailure(Own() == nullptr, "the display refused a full-screen window");
     g_host.frameWidth = width;
     g_host.frameHeight = height;
     if (!OpenScreen()) return NoteScreenRefused();
@@ -376,10 +407,13 @@ void HostPresent(const uint32_t* pixels, int width, int height, int pitch, const
     if (g_host.useWindowImage) {
         int windowWidth = 0;
         int windowHeight = 0;
-        SDL_GetWindowSize(g_host.window, &windowWidth, &windowHeight);
-        if (!g_host.repaintWhole && windowWidth == g_host.screen.width && windowHeight == g_host.screen.height) {
+        WindowPixelSize(&windowWidth, &windowHeight);
+        if (!g_host.repaintWhole && ImageFitsWindow(windowWidth, windowHeight)) {
             if (changedCount > 0) PresentIntoImage(pixels, pitch, changed, changedCount);
         } else if (!PaintWholeImage(windowWidth, windowHeight, pixels, pitch)) {
+            // An own window has nothing else to show through: the next
+            // present tries again.
+            if (Own() != nullptr) return;
             FallBackToWindowSurface();
         }
     }
@@ -395,6 +429,7 @@ bool HostPollEvent(HostEvent* event) {
         g_closeSignalled = 0;
         return ReportCloseRequest(event);
     }
+    if (Own() != nullptr) return Own()->PollEvent(event);
     // Pumping reads the display connection: only when it has something, or
     // when SDL holds events already. The loop peeks a thousand times a
     // second and almost always finds nothing.
@@ -443,6 +478,7 @@ bool HostPollEvent(HostEvent* event) {
 // The state SDL last pumped: current as of the frame loop's last peek.
 bool HostIsKeyDown(int virtualKey) {
     if (!VideoUp()) return false;
+    if (Own() != nullptr) return Own()->IsKeyDown(virtualKey);
     const SDL_Keycode keycode = KeycodeForVirtualKey(virtualKey);
     if (keycode == SDLK_UNKNOWN) return false;
     const SDL_Scancode scancode = SDL_GetScancodeFromKey(keycode);
@@ -453,6 +489,13 @@ bool HostIsKeyDown(int virtualKey) {
 
 void HostScreenSize(int* width, int* height) {
     SDL_DisplayMode desktop;
+    if (HostHasVideo() && Own() != nullptr) {
+        if (!Own()->ScreenSize(width, height)) {
+            *width = kNoDisplayWidth;
+            *height = kNoDisplayHeight;
+        }
+        return;
+    }
     if (HostHasVideo() && SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
         *width = desktop.w;
         *height = desktop.h;
@@ -463,5 +506,10 @@ void HostScreenSize(int* width, int* height) {
 }
 
 void HostShowCursor(bool visible) {
-    if (VideoUp()) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+    if (!VideoUp()) return;
+    if (Own() != nullptr) {
+        Own()->ShowCursor(visible);
+    } else {
+        SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+    }
 }

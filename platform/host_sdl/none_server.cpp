@@ -9,20 +9,21 @@ namespace {
 void None_CatchConnectionLoss() {}
 bool None_AttachWindow(SDL_Window*) { return true; }
 const char* None_WhyWindowUnseen() { return nullptr; }
-void None_CoverDisplayBounds(const SDL_Rect&) {}
+bool None_CoverDisplay(const SDL_Rect&) { return false; }
 int None_ShallowDepth() { return 0; }
 void None_NoteTraffic() {}
 bool None_HasInput() { return true; }
 bool None_ConnectionLost() { return false; }
-bool None_MakeImage(int, int, ScreenPixels*) { return false; }
+bool None_MakeImage(int, int, const PixelRect&, ScreenPixels*) { return false; }
 void None_AwaitImageRead(ScreenPixels*) {}
 void None_UploadImage(const PixelRect*, int) {}
 
 void None_CreateServer(DisplayServer* server) {
+    server->ownWindow = nullptr;
     server->CatchConnectionLoss = None_CatchConnectionLoss;
     server->AttachWindow = None_AttachWindow;
     server->WhyWindowUnseen = None_WhyWindowUnseen;
-    server->CoverDisplayBounds = None_CoverDisplayBounds;
+    server->CoverDisplay = None_CoverDisplay;
     server->ShallowDepth = None_ShallowDepth;
     server->NoteTraffic = None_NoteTraffic;
     server->HasInput = None_HasInput;

@@ -37,12 +37,12 @@ bool WaylandSocketNamed() {
 
 // Left to itself SDL falls back to its offscreen driver when no display
 // answers, and the game would run unseen; an SDL_VIDEODRIVER the user set is
-// honoured as it is. Drivers whose display variable is unset are not tried,
+// honoured as it is (Wayland then through the server's own window too). Drivers whose display variable is unset are not tried,
 // so their libraries print nothing.
 //
 // The reason kept on failure is the first display's the user named: an X
 // display that does not answer says more than the console tried after it.
-bool StartVideoOnADisplay() {
+bool StartVideoOnADisplay(OwnVideoStarter startOwn) {
     // Under Wayland: the real output's size, not a 640 x 480 mode SDL would
     // emulate by stretching; and no decorations (the window is borderless
     // and full screen), so no libdecor plug-in to look for.
@@ -53,8 +53,12 @@ bool StartVideoOnADisplay() {
     if (chosen != nullptr) {
         if (SDL_strcasecmp(chosen, "wayland") == 0 && !WaylandSocketNamed())
             return NoteHostFailure(false, kNoWaylandRuntimeDir);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
-        return NoteHostFailure(true, "no display: SDL_VIDEODRIVER=%s found none", chosen);
+        const char* refusal = nullptr;
+        const OwnVideoStart own = startOwn(chosen, &refusal);
+        if (own == OwnVideoStart::Started) return true;
+        if (refusal != nullptr) return NoteHostFailure(false, "%s", refusal);
+        if (own == OwnVideoStart::NotOwn && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+        return NoteHostFailure(own == OwnVideoStart::NotOwn, "no display: SDL_VIDEODRIVER=%s found none", chosen);
     }
     struct Candidate {
         const char* driver;
@@ -70,11 +74,23 @@ bool StartVideoOnADisplay() {
         const char* const value = std::getenv(c.variable);
         if (value == nullptr) continue;
         const bool reachable = std::strcmp(c.driver, "wayland") != 0 || WaylandSocketNamed();
+        const char* refusal = nullptr;
+        OwnVideoStart own = OwnVideoStart::NotOwn;
         if (reachable) {
+            own = startOwn(c.driver, &refusal);
+            if (own == OwnVideoStart::Started) return true;
             SDL_SetHint(SDL_HINT_VIDEODRIVER, c.driver);
-            if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+            if (own == OwnVideoStart::NotOwn && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
         }
-        if (!named) reachable ? NoteHostFailure(true, c.unanswered, value) : NoteHostFailure(false, kNoWaylandRuntimeDir);
+        if (!named) {
+            if (refusal != nullptr) {
+                NoteHostFailure(false, "%s", refusal);
+            } else if (reachable) {
+                NoteHostFailure(own == OwnVideoStart::NotOwn, c.unanswered, value);
+            } else {
+                NoteHostFailure(false, kNoWaylandRuntimeDir);
+            }
+        }
         named = true;
     }
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "kmsdrm");  // a console without a desktop

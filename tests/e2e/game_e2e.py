@@ -6,6 +6,7 @@ arm64). Each case prints what it checked and exits 0 when it passed."""
 
 import math
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -13,8 +14,8 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from player_on_screen import hold_until, jump, player_box, wait_still  # noqa: E402
-from screen import (BLACK, SCREEN_H, SCREEN_W, background, game_command, on_runner,  # noqa: E402
-                    runner_arguments, running_game, sanitizer_env)
+from screen import (BLACK, DESKTOP, SCREEN_H, SCREEN_W, WINDOW_MANAGERS, background, game_command,  # noqa: E402
+                    on_runner, runner_arguments, running_game, sanitizer_env)
 from sound_recording import (SAMPLE_RATE, frames_recorded, left_channel, sounding_spans,  # noqa: E402
                              wait_recorded)
 
@@ -303,6 +304,10 @@ def black_around(picture, scale, x, y):
 
 
 def check_scaled(exe, width, height, window_manager, server_args=()):
+    """The game covers a width x height screen under `window_manager` (a name
+    of screen.WINDOW_MANAGERS, or None): the frame scaled by the largest
+    whole factor and centred, pixel for pixel, black around it, and no pixel
+    of the desktop, a panel or a title bar anywhere."""
     frames = reference_frames(exe)
     scale, x, y = expected_placement(width, height)
     with running_game(exe, screen_size=(width, height), window_manager=window_manager,
@@ -310,40 +315,41 @@ def check_scaled(exe, width, height, window_manager, server_args=()):
         game.focus()
         # Each capture is one moment; one showing half of a background swap
         # matches neither frame, so a few are allowed.
-        game.wait_for(lambda p: any(shows_frame_scaled(p, f, scale, x, y) for f in frames) and black_around(p, scale, x, y),
-                      timeout=20, what=f"the frame x{scale} at +{x}+{y}, black around it")
-        print(f"{width} x {height}, {'openbox' if window_manager else 'no window manager'}: "
-              f"the 640 x 480 frame x{scale} at +{x}+{y}, pixel for pixel outside the player's box, black around")
+        shown = game.wait_for(lambda p: any(shows_frame_scaled(p, f, scale, x, y) for f in frames)
+                              and black_around(p, scale, x, y),
+                              timeout=20, what=f"the frame x{scale} at +{x}+{y}, black around it")
+        desktop = shown.bounding_box([DESKTOP], 0, 0, width, height)
+        assert desktop is None, f"the desktop shows at {desktop}"
+        print(f"{width} x {height}, {window_manager or 'no window manager'}: the 640 x 480 frame x{scale} at "
+              f"+{x}+{y}, pixel for pixel outside the player's box, black around, no desktop")
         game.tap("Escape")
         code = game.wait_exit()
         assert code == 0, f"exit code {code}"
         print("Escape: exit code 0")
 
 
-def case_scaled_800x600_openbox(exe):
-    check_scaled(exe, 800, 600, True)
-
-
-def case_scaled_800x600_bare(exe):
-    check_scaled(exe, 800, 600, False)
-
-
-def case_scaled_1920x1080_openbox(exe):
-    check_scaled(exe, 1920, 1080, True)
-
-
-def case_scaled_1920x1080_bare(exe):
-    check_scaled(exe, 1920, 1080, False)
+def scaled_case(exe, size, window_manager):
+    """The case scaled-WIDTHxHEIGHT-MANAGER, MANAGER a name of
+    screen.WINDOW_MANAGERS or "bare" for none."""
+    width, height = (int(n) for n in size.split("x"))
+    check_scaled(exe, width, height, None if window_manager == "bare" else window_manager)
 
 
 def case_scaled_1920x1080_no_shared_memory(exe):
     """A display that cannot share memory with the game (as a remote one):
     frames go through SDL's window surface instead."""
-    check_scaled(exe, 1920, 1080, True, server_args=("-extension", "MIT-SHM"))
+    check_scaled(exe, 1920, 1080, "openbox", server_args=("-extension", "MIT-SHM"))
 
 
 CASES = {name[len("case_"):].replace("_", "-"): fn for name, fn in globals().items() if name.startswith("case_")}
+SCALED_CASE = re.compile(r"scaled-(\d+x\d+)-(bare|" + "|".join(WINDOW_MANAGERS) + ")$")
 
 if __name__ == "__main__":
     runner, (executable, case, *arguments) = runner_arguments(sys.argv[1:])
-    CASES[case](on_runner(runner, executable), *arguments)
+    scaled = SCALED_CASE.match(case)
+    if case in CASES:
+        CASES[case](on_runner(runner, executable), *arguments)
+    elif scaled:
+        scaled_case(on_runner(runner, executable), *scaled.groups())
+    else:
+        sys.exit(f"unknown case {case}")

@@ -1,9 +1,12 @@
 """End-to-end checks of the real Linux program on a Wayland compositor without
 X: weston nested on a private X screen (tests/support/compositor.py), the
-game given only the compositor's socket.
+game given only the compositor's socket; and weston without a screen or a
+seat.
 
 usage: wayland_e2e.py SPRITE_DEMO CASE [DEADLINE_SECONDS]
-Each case prints what it checked and exits 0 when it passed."""
+CASE is one of CASES, sharp-at-scale-N (the output at scale N), or
+compositor-lost with its deadline. Each case prints what it checked and
+exits 0 when it passed."""
 
 import contextlib
 import os
@@ -21,13 +24,14 @@ WALK_LEAST_FRAME_PIXELS = 30  # half a second's walk
 
 
 @contextlib.contextmanager
-def game_on_wayland(exe, width, height):
-    """The game on a compositor of its own on a screen of its own; all end
-    with the block."""
+def game_on_wayland(exe, width, height, scale=1, outputs=None):
+    """The game on a compositor of its own (its output at `scale`, or its
+    `outputs` as Compositor takes them) on a width x height screen of its
+    own; all end with the block."""
     screen = Screen(width, height)
     compositor = game = None
     try:
-        compositor = Compositor(screen)
+        compositor = Compositor(screen, scale=scale, outputs=outputs)
         # SDL's Wayland driver named as a player's session names it: without
         # DISPLAY SDL would try it anyway, this keeps the test from passing on
         # some other driver.
@@ -101,6 +105,43 @@ def case_plays_1024x768(exe):
     check_plays(exe, 1024, 768)
 
 
+def case_plays_640x480(exe):
+    """An output of the frame's own size: full screen all the same, over the
+    desktop shell's panel."""
+    check_plays(exe, 640, 480)
+
+
+def colours_in(picture, x0, y0, x1, y1):
+    return {bytes(picture.row(y, x0, x1)[i:i + 3]) for y in range(y0, y1) for i in range(0, 3 * (x1 - x0), 3)}
+
+
+# The X screen of each scale's case: at 2, 960 x 540 surface units, at 3,
+# 640 x 480, the frame's own size, where an unscaled buffer would be
+# magnified threefold by the compositor.
+SCALE_SCREENS = {2: (1920, 1080), 3: (1920, 1440)}
+
+
+def check_sharp_at_scale(exe, scale):
+    """At an output scale of 2 or 3 the game draws in the output's own
+    pixels: the frame scaled by the largest whole factor that fits those,
+    each frame pixel a square block of them, and no colour the frame does
+    not have (a buffer the compositor magnified would blend its pixels)."""
+    width, height = SCALE_SCREENS[scale]
+    frames = reference_frames(exe)
+    factor, x, y = expected_placement(width, height)
+    frame_colours = set().union(*(colours_in(f, 0, 0, f.width, f.height) for f in frames))
+    with game_on_wayland(exe, width, height, scale) as (game, compositor):
+        shown = game.wait_for(lambda p: any(shows_frame_scaled(p, f, factor, x, y) for f in frames)
+                              and black_around(p, factor, x, y),
+                              timeout=20, what=f"the frame x{factor} at +{x}+{y} in the output's pixels")
+        area = colours_in(shown, x, y, x + 640 * factor, y + 480 * factor)
+        assert area <= frame_colours, f"{len(area - frame_colours)} colours the frame does not have"
+        print(f"output scale {scale}, {width} x {height} of its pixels: the frame x{factor} at +{x}+{y}, each "
+              f"pixel a {factor} x {factor} block, {len(area)} colours as in the frame's ({len(frame_colours)})")
+        game.escape_ends_quietly()
+        print("Escape: exit code 0, nothing on standard error")
+
+
 def case_compositor_lost(exe, deadline):
     """The compositor killed under the running game: the game ends by itself
     with exit code 1 and one line. The deadline is generous for a loaded
@@ -118,36 +159,84 @@ def case_compositor_lost(exe, deadline):
         print(f"compositor killed: exit code 1 after {took:.2f} s, one line: {lines[0]}")
 
 
+# Two outputs side by side: the first, where the pointer is and so the game
+# goes, at scale 1, the second at scale 2. The first's size makes the frame's
+# factor in its own pixels (2) other than half the factor at scale 2 (5), so
+# a window left at the wrong scale shows the frame unevenly scaled.
+TWO_SCALES = [(1600, 1200, 1), (1280, 960, 2)]
+
+
+def case_two_outputs_of_two_scales(exe):
+    """The window starts at the largest scale of the compositor's outputs,
+    2, and is on the output of scale 1: once the compositor says which output
+    it is on, it is redrawn whole at that one's scale, sharp."""
+    frames = reference_frames(exe)
+    width, height, _ = TWO_SCALES[0]
+    factor, x, y = expected_placement(width, height)
+    screen_size = sum(w for w, _, _ in TWO_SCALES), max(h for _, h, _ in TWO_SCALES)
+    with game_on_wayland(exe, *screen_size, outputs=TWO_SCALES) as (game, compositor):
+        game.wait_for(lambda p: any(shows_frame_scaled(p.crop(0, 0, width, height), f, factor, x, y) for f in frames)
+                      and black_around(p.crop(0, 0, width, height), factor, x, y),
+                      timeout=20, what=f"the frame x{factor} at +{x}+{y} on the output of scale 1")
+        print(f"outputs at scales 1 and 2: on the first, the frame x{factor} at +{x}+{y} in its own pixels, "
+              "black around")
+        game.escape_ends_quietly()
+        print("Escape: exit code 0, nothing on standard error")
+
+
+def refused_start_says(exe, compositor, named):
+    """Runs the game to its end on `compositor`: it must exit 1 with one line
+    naming what the compositor lacks. Returns the line."""
+    env = {"PATH": os.environ.get("PATH", ""), "SDL_AUDIODRIVER": "dummy", "SDL_VIDEODRIVER": "wayland",
+           **sanitizer_env(), **{k: v for k, v in compositor.env().items() if v is not None}}
+    result = subprocess.run([exe], env=env, capture_output=True, text=True, timeout=30)
+    lines = result.stderr.splitlines()
+    assert result.returncode == 1, f"exit code {result.returncode}: {result.stderr}"
+    assert len(lines) == 1 and lines[0].startswith("sprite-demo: ") and named in lines[0], result.stderr
+    return lines[0]
+
+
+def case_compositor_without_seat(exe):
+    """weston's headless back end: an output and no seat, so no key could
+    ever reach the game. It says so in one line and exits 1 (SDL's own
+    Wayland driver crashes in its video start there)."""
+    compositor = Compositor(None)
+    try:
+        print("compositor without a seat: exit code 1 and one line:", refused_start_says(exe, compositor, "wl_seat"))
+    finally:
+        compositor.close()
+
+
 def case_compositor_without_desktop_windows(exe):
     """A compositor that offers no desktop windows (weston's full-screen
-    shell, as a kiosk has): SDL's window could never show, so the game says
-    so in one line and exits 1 rather than run unseen."""
+    shell, as a kiosk has): the game's window could never show, so the game
+    says so in one line and exits 1 rather than run unseen."""
     screen = Screen(1024, 768)
     compositor = None
     try:
         compositor = Compositor(screen, shell="fullscreen-shell.so")
-        env = {"PATH": os.environ.get("PATH", ""), "SDL_AUDIODRIVER": "dummy", "SDL_VIDEODRIVER": "wayland",
-               **sanitizer_env(), **{k: v for k, v in compositor.env().items() if v is not None}}
-        result = subprocess.run([exe], env=env, capture_output=True, text=True, timeout=30)
+        print("compositor without desktop windows: exit code 1 and one line:",
+              refused_start_says(exe, compositor, "xdg_wm_base"))
     finally:
         if compositor:
             compositor.close()
         screen.close()
-    lines = result.stderr.splitlines()
-    assert result.returncode == 1, f"exit code {result.returncode}: {result.stderr}"
-    assert len(lines) == 1 and lines[0].startswith("sprite-demo: ") and "xdg_wm_base" in lines[0], result.stderr
-    print("compositor without desktop windows: exit code 1 and one line:", lines[0])
 
 
 CASES = {
     "compositor-without-desktop-windows": case_compositor_without_desktop_windows,
+    "compositor-without-seat": case_compositor_without_seat,
     "plays-1920x1080": case_plays_1920x1080,
     "plays-1024x768": case_plays_1024x768,
+    "plays-640x480": case_plays_640x480,
+    "two-outputs-of-two-scales": case_two_outputs_of_two_scales,
 }
 
 if __name__ == "__main__":
     executable, case = os.path.abspath(sys.argv[1]), sys.argv[2]
     if case == "compositor-lost":
         case_compositor_lost(executable, float(sys.argv[3]))
+    elif case.startswith("sharp-at-scale-"):
+        check_sharp_at_scale(executable, int(case[len("sharp-at-scale-"):]))
     else:
         CASES[case](executable)

@@ -1,8 +1,9 @@
 """The one screen harness of the tests, for the Linux program and for Windows
-programs under Wine: a private Xvfb screen of a given size, with or without a
-window manager (Debian's openbox); a program started on it in a working
-directory of its own; reading the screen, pressing keys, and seeing how the
-program ends. What the game must show (the background's rows and colours, the
+programs under Wine: a private Xvfb screen of a given size, its desktop a
+colour the game never shows, with or without a window manager (Debian's
+openbox, or any of WINDOW_MANAGERS by name); a program started on it in a
+working directory of its own; reading the screen, pressing keys, and seeing
+how the program ends. What the game must show (the background's rows and colours, the
 player's own colours) is read from the asset sources in assets/, never
 copied here.
 
@@ -16,6 +17,7 @@ import os
 import re
 import select
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -27,6 +29,8 @@ from wine_env import end_session as end_wine_session, wine_env  # noqa: F401
 REPO = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 SCREEN_W, SCREEN_H = 640, 480
 BLACK = (0, 0, 0)
+# The root window's colour on every screen: where it shows, the desktop shows.
+DESKTOP = (255, 0, 255)
 
 
 # ---- What the assets say the screen shows ------------------------------------
@@ -143,7 +147,37 @@ def art_colour(letter):
     raise ValueError(f"no art colour {letter!r}")
 
 
+def game_colours():
+    """Every colour of the background's and the sprite sheet's palettes."""
+    tables = (_table(_asset_source("background_rows.h"), "kBackgroundColours"),
+              _table(_asset_source("sprite_sheet_layout.h"), "kArtPalette"))
+    return {tuple(int(c) for c in rgb) for table in tables
+            for rgb in re.findall(r"\{\s*(\d+),\s*(\d+),\s*(\d+)\s*\}", table)}
+
+
 # ---- The screen ---------------------------------------------------------------
+
+# The window managers a screen can run, as a player's session starts them,
+# each in a home of its own (so no configuration of the machine's user
+# counts). xfwm4 reads its settings through a session bus, which an Xfce
+# session always has.
+WINDOW_MANAGERS = {
+    "openbox": ["openbox", "--sm-disable"],
+    "metacity": ["metacity", "--sm-disable", "--no-composite"],
+    "icewm": ["icewm"],
+    "i3": ["i3"],
+    "xfwm4": ["dbus-run-session", "xfwm4", "--compositor=off", "--sm-client-disable"],
+    "twm": ["twm"],
+}
+# The configuration a manager's home gets: Debian's default, with a line
+# dropped or added, as a player has it once past the first start. i3's
+# default offers to write a configuration in a dialog that takes the
+# keyboard; twm's has the person place every new window with the mouse.
+WINDOW_MANAGER_HOMES = {
+    "i3": (".config/i3/config", "/etc/i3/config",
+           lambda lines: [line for line in lines if line.strip() != "exec i3-config-wizard"]),
+    "twm": (".twmrc", "/etc/X11/twm/system.twmrc", lambda lines: lines + ["RandomPlacement\n"]),
+}
 
 def _close(a, b, fuzz):
     """Whether two colours are within `fuzz` percent of each other, measured as
@@ -154,8 +188,9 @@ def _close(a, b, fuzz):
 
 
 class Screen:
-    """One Xvfb display of its own, width x height x 24, and optionally openbox
-    managing it."""
+    """One Xvfb display of its own, width x height x 24, its desktop DESKTOP,
+    and optionally a window manager managing it: True for openbox, or a name
+    of WINDOW_MANAGERS."""
 
     ATTEMPTS = 4
     WM_READY_SECONDS = 30
@@ -165,6 +200,8 @@ class Screen:
         self.width, self.height = width, height
         self.server_args = list(server_args)
         self.window_manager = None
+        self.home = None
+        assert DESKTOP not in game_colours(), f"the desktop's colour {DESKTOP} is one the game shows"
         # Display numbers come from this process's id, not from the first
         # free one: a number just freed by a server of a parallel test that
         # is still shutting down would be taken at once, and that server's
@@ -174,8 +211,9 @@ class Screen:
             number = 1000 + (os.getpid() % 14000) * self.ATTEMPTS + attempt
             if self._start(number) and self._answers():
                 try:
+                    self._paint_desktop()
                     if window_manager:
-                        self._start_window_manager()
+                        self._start_window_manager("openbox" if window_manager is True else window_manager)
                 except BaseException:
                     self.close()
                     raise
@@ -183,20 +221,46 @@ class Screen:
             self.close()
         raise RuntimeError(f"no Xvfb display could be started in {self.ATTEMPTS} attempts")
 
-    def _start_window_manager(self):
-        """Starts openbox and waits until it manages a probe window (it gives
-        the window its frame), so that the program meets a running window
-        manager from its first call: a window mapped while openbox is still
-        starting may never be managed, so a probe that stays unframed is made
-        again."""
-        env = {**os.environ, **self.env()}
-        self.window_manager = subprocess.Popen(["openbox", "--sm-disable"], env=env,
-                                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    def _paint_desktop(self):
+        subprocess.run(["xsetroot", "-solid", "#%02x%02x%02x" % DESKTOP], env={**os.environ, **self.env()},
+                       check=True, capture_output=True, timeout=20)
+
+    def _start_window_manager(self, name):
+        """Starts the window manager `name` and waits until it manages a probe
+        window (it puts the window into a frame of its own), so that the
+        program meets a running window manager from its first call: a window
+        mapped while the manager is still starting may never be managed, so a
+        probe that stays unframed is made again."""
+        self.home = tempfile.mkdtemp(prefix="sprite-demo-wm-home-")
+        if name in WINDOW_MANAGER_HOMES:
+            path, default, edit = WINDOW_MANAGER_HOMES[name]
+            path = os.path.join(self.home, path)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(default) as f:
+                lines = edit(f.readlines())
+            with open(path, "w") as f:
+                f.writelines(lines)
+        # No accessibility bus for the GTK managers: nothing here reads it. A
+        # runtime folder of its own, in its home: what the managers' sound
+        # libraries make there (a PulseAudio client's folder) goes with it,
+        # not into the temporary folder.
+        runtime = os.path.join(self.home, "runtime")
+        os.mkdir(runtime, 0o700)
+        env = {**os.environ, **self.env(), "HOME": self.home, "XDG_RUNTIME_DIR": runtime, "NO_AT_BRIDGE": "1"}
+        for variable in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "DBUS_SESSION_BUS_ADDRESS"):
+            env.pop(variable, None)
+        # Its own process group: what it starts (a session bus and its
+        # services, a panel) goes with it.
+        self.window_manager = subprocess.Popen(WINDOW_MANAGERS[name], env=env, cwd=self.home,
+                                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                               start_new_session=True)
         deadline = time.monotonic() + self.WM_READY_SECONDS
         while time.monotonic() < deadline:
+            if self.window_manager.poll() is not None:
+                raise RuntimeError(f"{name} exited with {self.window_manager.returncode}")
             if self._probe_is_framed(env, min(self.PROBE_SECONDS, max(0.0, deadline - time.monotonic()))):
                 return
-        raise RuntimeError("openbox did not start managing windows")
+        raise RuntimeError(f"{name} did not start managing windows")
 
     @staticmethod
     def _probe_is_framed(env, seconds):
@@ -208,9 +272,11 @@ class Screen:
                 found = subprocess.run(["xdotool", "search", "--classname", "wmprobe"], env=env,
                                        capture_output=True, text=True).stdout.split()
                 for window in found:
-                    framed = subprocess.run(["xprop", "-id", window, "_NET_FRAME_EXTENTS"], env=env,
-                                            capture_output=True, text=True).stdout
-                    if "=" in framed:
+                    tree = subprocess.run(["xwininfo", "-children", "-id", window], env=env,
+                                          capture_output=True, text=True).stdout
+                    root = re.search(r"Root window id: (0x[0-9a-f]+)", tree)
+                    parent = re.search(r"Parent window id: (0x[0-9a-f]+)", tree)
+                    if root and parent and root.group(1) != parent.group(1):
                         return True
                 time.sleep(0.05)
             return False
@@ -218,17 +284,19 @@ class Screen:
             probe.kill()
             probe.wait()
 
+    def _server_command(self, ready_fd):
+        # -noreset: by default the server resets when its last client leaves
+        # (a probe, a screenshot), and a program connecting during the reset
+        # finds no display.
+        return ["Xvfb", self.display, "-displayfd", str(ready_fd), "-screen", "0", f"{self.width}x{self.height}x24",
+                "-nolisten", "tcp", "-noreset"] + self.server_args
+
     def _start(self, number):
-        """Starts Xvfb on display `number`; True once it is ready."""
+        """Starts the X server on display `number`; True once it is ready."""
         read_end, write_end = os.pipe()
         self.display = f":{number}"
-        self.process = subprocess.Popen(
-            # -noreset: by default the server resets when its last client
-            # leaves (a probe, a screenshot), and a program connecting during
-            # the reset finds no display.
-            ["Xvfb", self.display, "-displayfd", str(write_end), "-screen", "0", f"{self.width}x{self.height}x24",
-             "-nolisten", "tcp", "-noreset"] + self.server_args,
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.process = subprocess.Popen(self._server_command(write_end), pass_fds=(write_end,),
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         reported = b""
         deadline = time.monotonic() + 20
@@ -269,10 +337,72 @@ class Screen:
         self.process.wait(timeout=10)
 
     def close(self):
-        for process in (self.window_manager, self.process):
-            if process is not None and process.poll() is None:
-                process.terminate()
-                process.wait(timeout=10)
+        if self.window_manager is not None:
+            with contextlib.suppress(ProcessLookupError):
+                os.killpg(self.window_manager.pid, signal.SIGTERM)
+            self.window_manager.wait(timeout=10)
+        if self.process is not None and self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(timeout=10)
+        if self.home:
+            shutil.rmtree(self.home, ignore_errors=True)
+
+
+class DummyXorgScreen(Screen):
+    """A real X server, Xorg with Debian's dummy video driver, on a display of
+    its own, as a monitor's: its desktop runs at width x height, and it also
+    offers the modes of ALSO_OFFERED (640 x 480 among them), which a game may
+    switch the monitor to. The server's files (configuration, log) live in a
+    folder of its own."""
+
+    # CEA's 1920 x 1080 and VGA's 640 x 480, as a monitor announces them.
+    MODE_LINES = {
+        (1920, 1080): "148.50 1920 2008 2052 2200 1080 1084 1089 1125 +hsync +vsync",
+        (640, 480): "25.18 640 656 752 800 480 490 492 525 -hsync -vsync",
+    }
+    ALSO_OFFERED = [(640, 480)]
+
+    def __init__(self, width=1920, height=1080):
+        self.folder = tempfile.mkdtemp(prefix="sprite-demo-xorg-")
+        os.mkdir(os.path.join(self.folder, "conf.d"))
+        modes = [(width, height)] + [m for m in self.ALSO_OFFERED if m != (width, height)]
+        names = " ".join(f'"{w}x{h}"' for w, h in modes)
+        lines = "".join(f'  Modeline "{w}x{h}" {self.MODE_LINES[(w, h)]}\n' for w, h in modes)
+        with open(os.path.join(self.folder, "xorg.conf"), "w") as f:
+            f.write('Section "ServerFlags"\n  Option "AutoAddDevices" "false"\n  Option "DontVTSwitch" "true"\n'
+                    'EndSection\n'
+                    'Section "Device"\n  Identifier "card"\n  Driver "dummy"\n  VideoRam 64000\nEndSection\n'
+                    'Section "Monitor"\n  Identifier "monitor"\n  HorizSync 5.0 - 1000.0\n'
+                    f'  VertRefresh 5.0 - 200.0\n{lines}EndSection\n'
+                    'Section "Screen"\n  Identifier "screen"\n  Device "card"\n  Monitor "monitor"\n'
+                    f'  DefaultDepth 24\n  SubSection "Display"\n    Depth 24\n    Modes {names}\n'
+                    f'    Virtual {width} {height}\n  EndSubSection\nEndSection\n')
+        try:
+            super().__init__(width, height)
+        except BaseException:
+            shutil.rmtree(self.folder, ignore_errors=True)
+            raise
+
+    def _server_command(self, ready_fd):
+        # The server binary itself, not Debian's wrapper, which lets only a
+        # console's user start it. It shares the console's terminal rather
+        # than taking one of its own, and switches none.
+        return ["/usr/lib/xorg/Xorg", self.display, "-displayfd", str(ready_fd), "-config",
+                os.path.join(self.folder, "xorg.conf"), "-configdir", os.path.join(self.folder, "conf.d"),
+                "-logfile", os.path.join(self.folder, "xorg.log"), "-nolisten", "tcp", "-noreset", "-sharevts",
+                "-novtswitch"]
+
+    def modes(self):
+        """(the current mode, every mode offered), each as "WIDTHxHEIGHT"."""
+        listing = subprocess.run(["xrandr", "--query"], env={**os.environ, **self.env()}, check=True,
+                                 capture_output=True, text=True).stdout
+        offered = re.findall(r"^\s+(\d+x\d+)\s", listing, re.M)
+        current = re.findall(r"^\s+(\d+x\d+)\s.*\*", listing, re.M)
+        return (current[0] if current else None), offered
+
+    def close(self):
+        super().close()
+        shutil.rmtree(self.folder, ignore_errors=True)
 
 
 class Picture:
@@ -317,6 +447,10 @@ class Picture:
     def row(self, y, x0, x1):
         """The bytes of pixels [x0, x1) of row y."""
         return self.data[3 * (y * self.width + x0):3 * (y * self.width + x1)]
+
+    def crop(self, x0, y0, x1, y1):
+        """The part [x0, x1) x [y0, y1) as a picture of its own."""
+        return Picture(x1 - x0, y1 - y0, b"".join(self.row(y, x0, x1) for y in range(y0, y1)))
 
     def bounding_box(self, colors, x0=0, y0=0, x1=SCREEN_W, y1=SCREEN_H):
         """(left, top, right, bottom) of the pixels of any of `colors`, or None."""

@@ -1,40 +1,69 @@
-// The Wayland server's entry in the SDL host's table of display servers: the
-// window image (wayland_window_image.cpp) and what the compositor's
-// connection tells. SDL's Wayland driver reads the connection itself, so
-// every poll pumps it, and it turns a lost connection into a quit, which
-// the host asks about.
+// The Wayland server's entry in the SDL host's table of display servers: a
+// window of its own (own_window.h) in place of SDL's Wayland driver, on its
+// own connection to the compositor (wayland_connection.cpp), with its own
+// keyboard and pointer (wayland_input.cpp), drawn through its window image
+// (wayland_window_image.cpp).
+//
+// SDL 2.26's Wayland driver makes every window an OpenGL one: it loads EGL,
+// which loads Mesa's driver and LLVM (some 50 MB resident, twice the game's
+// whole size on X), and there is no flag or hint that keeps it from doing so
+// short of a Vulkan window, which needs a Vulkan loader the game does not
+// use either. The game draws into shared memory itself, so nothing uses
+// that surface: the server makes the few objects of a full-screen window
+// itself instead. SDL's video is then never started on Wayland, which also
+// spares a compositor without a seat SDL's crash in its video start.
 #include "display_server.h"
+#include "wayland_connection.h"
+#include "wayland_input.h"
+#include "wayland_window.h"
 #include "wayland_window_image.h"
 
 namespace {
 
-constexpr char kNoDesktopWindows[] =
-    "the Wayland compositor offers no desktop windows (xdg_wm_base), which SDL's window needs";
+bool Wayland_StartVideo(const char** refusal) {
+    if (!Wayland_Connect(refusal)) return false;
+    Wayland_StartInput();
+    // The seat's devices, and the keymap.
+    Wayland_Roundtrip();
+    return true;
+}
 
-// SDL notices the compositor gone itself.
+void Wayland_MakeWindow() { Wayland_CreateWindow(); }
+
+bool Wayland_PollEvent(HostEvent* event) {
+    Wayland_Pump();
+    if (Wayland_TakeCloseRequest()) {
+        *event = HostEvent{HostEventKind::CloseRequest, 0};
+        return true;
+    }
+    return Wayland_TakeKeyEvent(event);
+}
+
+bool Wayland_ScreenSize(int* width, int* height) { return Wayland_FirstOutputSize(width, height); }
+
+const OwnWindow kWaylandWindow = {
+    Wayland_StartVideo, Wayland_MakeWindow, Wayland_TakeScreen, Wayland_WindowPixelSize,
+    Wayland_PollEvent,  Wayland_IsKeyDown,  Wayland_ScreenSize, Wayland_ShowCursor,
+};
+
+// Its own connection's loss is seen as the pump reads it.
 void Wayland_CatchConnectionLoss() {}
-
-const char* Wayland_WhyWindowUnseen() { return Wayland_ShowsDesktopWindows() ? nullptr : kNoDesktopWindows; }
-
-// A compositor places a full-screen window itself.
-void Wayland_CoverDisplayBounds(const SDL_Rect&) {}
 
 // The compositor shows the XRGB buffers the host makes on any output.
 int Wayland_ShallowDepth() { return 0; }
 
 void Wayland_NoteTraffic() {}
 
-bool Wayland_HasInput() { return true; }
-
 void Wayland_CreateServer(DisplayServer* server) {
+    server->ownWindow = &kWaylandWindow;
     server->CatchConnectionLoss = Wayland_CatchConnectionLoss;
-    server->AttachWindow = Wayland_AttachWindow;
-    server->WhyWindowUnseen = Wayland_WhyWindowUnseen;
-    server->CoverDisplayBounds = Wayland_CoverDisplayBounds;
+    server->AttachWindow = nullptr;
+    server->WhyWindowUnseen = nullptr;
+    server->CoverDisplay = nullptr;
     server->ShallowDepth = Wayland_ShallowDepth;
     server->NoteTraffic = Wayland_NoteTraffic;
-    server->HasInput = Wayland_HasInput;
-    server->ConnectionLost = Wayland_ConnectionLost;
+    server->HasInput = nullptr;
+    server->ConnectionLost = nullptr;
     server->MakeImage = Wayland_MakeWindowImage;
     server->AwaitImageRead = Wayland_AwaitWindowImageRead;
     server->UploadImage = Wayland_UploadWindowImage;

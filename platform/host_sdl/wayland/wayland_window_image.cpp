@@ -1,16 +1,19 @@
 // The Wayland server's window image: the window's pixels in buffers shared
-// with the compositor; see wayland_window_image.h.
+// with the compositor, a black backdrop and the frame's part; see
+// wayland_window_image.h.
 #include "wayland_window_image.h"
 
-#include <SDL_syswm.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 #include "platform/pixel_rect.h"
+#include "wayland_connection.h"
+#include "wayland_window.h"
 
 namespace {
 
@@ -20,6 +23,8 @@ namespace {
 constexpr int kMaxBuffers = 3;
 // Rectangles a buffer missed while others were sent; more are joined.
 constexpr int kMaxMissedRects = 8;
+// The first compositor version that takes damage in buffer pixels.
+constexpr uint32_t kBufferDamageVersion = 4;
 
 struct ShmBuffer {
     wl_buffer* buffer = nullptr;
@@ -32,18 +37,20 @@ struct ShmBuffer {
     PixelRect missed[kMaxMissedRects];
 };
 
-// Made once the window exists; used on the game's one thread. Our objects
-// live on an event queue of their own, so that SDL's event pump never
-// dispatches to them and dispatching ours never runs SDL's handlers (SDL's
-// pump reads the connection; their events wait in our queue).
+// The window's backdrop and the buffers of the frame's part; used on the
+// game's one thread. Their releases come through the connection's pump.
 struct WaylandImage {
-    wl_display* display = nullptr;
-    wl_surface* surface = nullptr;
-    wl_event_queue* queue = nullptr;
-    wl_shm* shm = nullptr;
-    bool desktopWindows = false;  // the compositor offers xdg_wm_base
-    int width = 0;
+    // The window surface's black: a buffer of the window's size over memory
+    // the game never touches (fresh memory reads as zero, which is black),
+    // so none of it is the game's resident memory.
+    wl_buffer* backdrop = nullptr;
+    int backdropWidth = 0;  // in the output's pixels
+    int backdropHeight = 0;
+    int backdropScale = 0;
+    int width = 0;  // the frame's part, in the output's pixels
     int height = 0;
+    int scale = 1;         // the window's scale the buffers were made at
+    int scaleAttached = 1;  // the frame surface's buffer scale, as last set
     ShmBuffer buffers[kMaxBuffers];
     int bufferCount = 0;
     int writing = -1;   // the buffer handed to the host by the last await
@@ -52,40 +59,43 @@ struct WaylandImage {
 
 WaylandImage g_wayland;
 
-void NoteGlobal(void*, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
-    if (std::strcmp(interface, "xdg_wm_base") == 0) g_wayland.desktopWindows = true;
-    if (g_wayland.shm == nullptr && std::strcmp(interface, wl_shm_interface.name) == 0)
-        g_wayland.shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
-}
-
-void NoteGlobalRemoved(void*, wl_registry*, uint32_t) {}
-
-const wl_registry_listener kRegistryListener = {NoteGlobal, NoteGlobalRemoved};
-
 void NoteReleased(void* data, wl_buffer*) { static_cast<ShmBuffer*>(data)->heldByCompositor = false; }
 
 const wl_buffer_listener kBufferListener = {NoteReleased};
 
 size_t FrameBytes() { return static_cast<size_t>(g_wayland.width) * static_cast<size_t>(g_wayland.height) * 4u; }
 
-// A new buffer at the present size, from an anonymous file the compositor
-// maps as well.
+// An anonymous file of `bytes` zeros, which the compositor maps as well; -1
+// when none can be had.
+int ZeroedFile(size_t bytes) {
+    const int file = memfd_create("sprite-demo-window", MFD_CLOEXEC);
+    if (file >= 0 && ftruncate(file, static_cast<off_t>(bytes)) != 0) {
+        close(file);
+        return -1;
+    }
+    return file;
+}
+
+// A buffer of width x height pixels over the file's memory. The buffer
+// keeps the memory; neither the pool nor the file is needed after.
+wl_buffer* BufferOver(int file, int width, int height) {
+    wl_shm_pool* pool = wl_shm_create_pool(Wayland_Shm(), file, width * height * 4);
+    wl_buffer* buffer = wl_shm_pool_create_buffer(pool, 0, width, height, width * 4, WL_SHM_FORMAT_XRGB8888);
+    wl_shm_pool_destroy(pool);
+    return buffer;
+}
+
+// A new buffer of the frame's part at the present size.
 bool MakeBuffer(ShmBuffer* made) {
     const size_t bytes = FrameBytes();
-    const int file = memfd_create("sprite-demo-window", MFD_CLOEXEC);
+    const int file = ZeroedFile(bytes);
     if (file < 0) return false;
-    void* mapped = MAP_FAILED;
-    if (ftruncate(file, static_cast<off_t>(bytes)) == 0)
-        mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, file, 0);
+    void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, file, 0);
     if (mapped == MAP_FAILED) {
         close(file);
         return false;
     }
-    wl_shm_pool* pool = wl_shm_create_pool(g_wayland.shm, file, static_cast<int32_t>(bytes));
-    wl_buffer* buffer = wl_shm_pool_create_buffer(pool, 0, g_wayland.width, g_wayland.height, g_wayland.width * 4,
-                                                  WL_SHM_FORMAT_XRGB8888);
-    // The buffer keeps the memory; neither the pool nor the file is needed.
-    wl_shm_pool_destroy(pool);
+    wl_buffer* buffer = BufferOver(file, g_wayland.width, g_wayland.height);
     close(file);
     *made = ShmBuffer{};
     made->buffer = buffer;
@@ -149,42 +159,79 @@ void NoteMissed(ShmBuffer* buffer, const PixelRect& r) {
     }
 }
 
-}  // namespace
-
-bool Wayland_AttachWindow(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND) return false;
-    if (g_wayland.display != nullptr) return true;  // a window made again after a failure
-    g_wayland.display = info.info.wl.display;
-    g_wayland.surface = info.info.wl.surface;
-    g_wayland.queue = wl_display_create_queue(g_wayland.display);
-    auto* display = static_cast<wl_display*>(wl_proxy_create_wrapper(g_wayland.display));
-    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(display), g_wayland.queue);
-    wl_registry* registry = wl_display_get_registry(display);
-    wl_proxy_wrapper_destroy(display);
-    wl_registry_add_listener(registry, &kRegistryListener, nullptr);
-    wl_display_roundtrip_queue(g_wayland.display, g_wayland.queue);
-    wl_registry_destroy(registry);
+// The window surface black, at width x height of the output's pixels and
+// its scale, and the frame's surface at `part` on it; false when the memory
+// cannot be had. The old backdrop may be destroyed while shown: its memory
+// is never written. The frame's surface is emptied first: the compositor
+// sizes and places a full-screen window by all its surfaces as they are at
+// the window's commit, and the frame's old buffer may reach past the new
+// size.
+bool ShowBackdrop(int width, int height, int scale, const PixelRect& part) {
+    wl_surface* window = Wayland_WindowSurface();
+    if (g_wayland.backdrop == nullptr || g_wayland.backdropWidth != width || g_wayland.backdropHeight != height ||
+        g_wayland.backdropScale != scale) {
+        const int file = ZeroedFile(static_cast<size_t>(width) * static_cast<size_t>(height) * 4u);
+        if (file < 0) return false;
+        wl_buffer* made = BufferOver(file, width, height);
+        close(file);
+        wl_surface* frame = Wayland_FrameSurface();
+        wl_surface_attach(frame, nullptr, 0, 0);
+        wl_surface_commit(frame);
+        wl_surface_attach(window, made, 0, 0);
+        wl_surface_set_buffer_scale(window, scale);
+        wl_surface_damage(window, 0, 0, width, height);
+        if (g_wayland.backdrop != nullptr) wl_buffer_destroy(g_wayland.backdrop);
+        g_wayland.backdrop = made;
+        g_wayland.backdropWidth = width;
+        g_wayland.backdropHeight = height;
+        g_wayland.backdropScale = scale;
+    }
+    Wayland_PlaceFrameSurface(part.left / scale, part.top / scale);
+    wl_surface_commit(window);
     return true;
 }
 
-bool Wayland_MakeWindowImage(int width, int height, ScreenPixels* screen) {
-    if (g_wayland.shm == nullptr || width <= 0 || height <= 0) return false;
+// The frame's part of the window widened to whole surface units (a buffer
+// at a scale must be a whole number of units), inside the window.
+PixelRect WholeUnits(const PixelRect& r, int scale, int width, int height) {
+    return PixelRect{r.left / scale * scale, r.top / scale * scale,
+                     std::min(width, (r.right + scale - 1) / scale * scale),
+                     std::min(height, (r.bottom + scale - 1) / scale * scale)};
+}
+
+// Damage in buffer pixels, or before version 4 in surface units, every
+// rectangle widened to whole units.
+void Damage(wl_surface* surface, const PixelRect& r) {
+    if (Wayland_CompositorVersion() >= kBufferDamageVersion) {
+        wl_surface_damage_buffer(surface, r.left, r.top, r.right - r.left, r.bottom - r.top);
+        return;
+    }
+    const int s = g_wayland.scale;
+    const int left = r.left / s;
+    const int top = r.top / s;
+    wl_surface_damage(surface, left, top, (r.right + s - 1) / s - left, (r.bottom + s - 1) / s - top);
+}
+
+}  // namespace
+
+bool Wayland_MakeWindowImage(int width, int height, const PixelRect& frameArea, ScreenPixels* screen) {
+    const int scale = Wayland_WindowScale();
+    if (Wayland_WindowSurface() == nullptr || width <= 0 || height <= 0 || RectIsEmpty(frameArea)) return false;
+    const PixelRect part = WholeUnits(frameArea, scale, width, height);
+    if (!ShowBackdrop(width, height, scale, part)) return false;
     FreeBuffers();
-    g_wayland.width = width;
-    g_wayland.height = height;
+    g_wayland.width = part.right - part.left;
+    g_wayland.height = part.bottom - part.top;
+    g_wayland.scale = scale;
     if (!MakeBuffer(&g_wayland.buffers[0])) return false;
     g_wayland.bufferCount = 1;
     g_wayland.writing = 0;
-    *screen = ScreenPixels{g_wayland.buffers[0].pixels, width, height, width, 0u};
+    *screen = ScreenPixels{g_wayland.buffers[0].pixels, g_wayland.width, g_wayland.height, g_wayland.width, 0u};
     return true;
 }
 
 void Wayland_AwaitWindowImageRead(ScreenPixels* screen) {
     if (g_wayland.bufferCount == 0) return;
-    // Releases that SDL's last pump read off the connection.
-    wl_display_dispatch_queue_pending(g_wayland.display, g_wayland.queue);
     const int index = PickBuffer();
     ShmBuffer& buffer = g_wayland.buffers[index];
     CatchUp(&buffer, index);
@@ -195,13 +242,16 @@ void Wayland_AwaitWindowImageRead(ScreenPixels* screen) {
 void Wayland_UploadWindowImage(const PixelRect* rects, int count) {
     if (g_wayland.writing < 0 || count <= 0) return;
     ShmBuffer& sent = g_wayland.buffers[g_wayland.writing];
-    wl_surface_attach(g_wayland.surface, sent.buffer, 0, 0);
-    for (int i = 0; i < count; ++i) {
-        const PixelRect& r = rects[i];
-        wl_surface_damage(g_wayland.surface, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    wl_surface* surface = Wayland_FrameSurface();
+    wl_surface_attach(surface, sent.buffer, 0, 0);
+    // A new scale goes with the first buffer made at it, in the same commit.
+    if (g_wayland.scale != g_wayland.scaleAttached) {
+        wl_surface_set_buffer_scale(surface, g_wayland.scale);
+        g_wayland.scaleAttached = g_wayland.scale;
     }
-    wl_surface_commit(g_wayland.surface);
-    wl_display_flush(g_wayland.display);
+    for (int i = 0; i < count; ++i) Damage(surface, rects[i]);
+    wl_surface_commit(surface);
+    Wayland_Flush();
     sent.heldByCompositor = true;
     g_wayland.lastSent = g_wayland.writing;
     for (int b = 0; b < g_wayland.bufferCount; ++b) {
@@ -209,7 +259,3 @@ void Wayland_UploadWindowImage(const PixelRect* rects, int count) {
         for (int i = 0; i < count; ++i) NoteMissed(&g_wayland.buffers[b], rects[i]);
     }
 }
-
-bool Wayland_ShowsDesktopWindows() { return g_wayland.display == nullptr || g_wayland.desktopWindows; }
-
-bool Wayland_ConnectionLost() { return g_wayland.display != nullptr && wl_display_get_error(g_wayland.display) != 0; }

@@ -5,7 +5,6 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -18,9 +17,11 @@ namespace {
 // The connection as the SDL host's X11 server knows it; only the game's one
 // thread touches it.
 struct X11Connection {
-    // Set once by X11_AttachWindow.
+    // Set once by X11_AttachWindow: the connection, the window, and whether
+    // the game places the window itself (no window manager answers).
     Display* display = nullptr;
     Window window = 0;
+    bool placedByGame = false;
     // Whether Xlib may hold events it read without being asked to (as while
     // waiting for a reply); cleared once its queue is seen empty.
     bool xlibMayHoldEvents = true;
@@ -36,6 +37,22 @@ X11Connection g_x11;
 // Called by Xlib on the thread that found the connection gone.
 int ExitOnLostConnection(Display*) { ExitForLostDisplay(); }
 
+// Whether a window manager that follows the desktop conventions runs: it
+// names its check window on the root window.
+bool WindowManagerRuns() {
+    const Atom check = XInternAtom(g_x11.display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long remaining = 0;
+    unsigned char* value = nullptr;
+    const int status = XGetWindowProperty(g_x11.display, DefaultRootWindow(g_x11.display), check, 0, 1, False,
+                                          AnyPropertyType, &type, &format, &items, &remaining, &value);
+    if (value != nullptr) XFree(value);
+    return status == Success && type != None && items > 0;
+}
+
 }  // namespace
 
 void X11_CatchConnectionLoss() { XSetIOErrorHandler(ExitOnLostConnection); }
@@ -46,6 +63,15 @@ bool X11_AttachWindow(SDL_Window* window) {
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
     g_x11.display = info.info.x11.display;
     g_x11.window = info.info.x11.window;
+    // The window is not mapped yet, so this takes effect when SDL shows it;
+    // SDL then gives it the keyboard focus itself, as it does wherever no
+    // such window manager runs.
+    g_x11.placedByGame = !WindowManagerRuns();
+    if (g_x11.placedByGame) {
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        XChangeWindowAttributes(g_x11.display, g_x11.window, CWOverrideRedirect, &attributes);
+    }
     if (XShmQueryExtension(g_x11.display)) g_x11.uploadAnswerType = XShmGetEventBase(g_x11.display) + ShmCompletion;
     WatchDuringSleeps(ConnectionNumber(g_x11.display));
     return true;
@@ -87,18 +113,6 @@ bool ReadPastUploadAnswers() {
     return false;
 }
 
-bool SocketMayHaveInput() {
-    switch (TakeLastSleepVerdict()) {
-    case SleepVerdict::Input:
-        return true;
-    case SleepVerdict::NoInput:
-        return false;
-    case SleepVerdict::Unknown:
-        break;
-    }
-    pollfd socket{ConnectionNumber(g_x11.display), POLLIN, 0};
-    return poll(&socket, 1, 0) > 0;
-}
 
 }  // namespace
 
@@ -110,7 +124,7 @@ bool X11_HasInput() {
         waiting = XEventsQueued(g_x11.display, QueuedAlready) > 0;
         g_x11.xlibMayHoldEvents = waiting;
     }
-    if (!waiting && !SocketMayHaveInput()) return false;
+    if (!waiting && !DescriptorMayHaveInput(ConnectionNumber(g_x11.display))) return false;
     const bool events = ReadPastUploadAnswers();
     NoteAnswerRead();
     g_x11.xlibMayHoldEvents = events;
@@ -126,30 +140,10 @@ int X11_ShallowDepth() {
     return trueColour && window.depth >= kLeastDepth ? 0 : window.depth;
 }
 
-namespace {
-
-// Whether a window manager that follows the desktop conventions runs: it
-// names its check window on the root window.
-bool WindowManagerRuns() {
-    const Atom check = XInternAtom(g_x11.display, "_NET_SUPPORTING_WM_CHECK", True);
-    if (check == None) return false;
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long remaining = 0;
-    unsigned char* value = nullptr;
-    const int status = XGetWindowProperty(g_x11.display, DefaultRootWindow(g_x11.display), check, 0, 1, False,
-                                          AnyPropertyType, &type, &format, &items, &remaining, &value);
-    if (value != nullptr) XFree(value);
-    return status == Success && type != None && items > 0;
-}
-
-}  // namespace
-
-void X11_CoverDisplayBounds(const SDL_Rect& bounds) {
+bool X11_CoverDisplay(const SDL_Rect& bounds) {
     // A window manager answers the full-screen request itself, in its own
     // time; moving the window meanwhile would only fight it.
-    if (g_x11.display == nullptr || WindowManagerRuns()) return;
+    if (g_x11.display == nullptr || !g_x11.placedByGame) return false;
     Window root = 0;
     Window child = 0;
     int x = 0;
@@ -158,11 +152,12 @@ void X11_CoverDisplayBounds(const SDL_Rect& bounds) {
     unsigned height = 0;
     unsigned border = 0;
     unsigned depth = 0;
-    if (!XGetGeometry(g_x11.display, g_x11.window, &root, &x, &y, &width, &height, &border, &depth)) return;
-    if (!XTranslateCoordinates(g_x11.display, g_x11.window, root, 0, 0, &x, &y, &child)) return;
+    if (!XGetGeometry(g_x11.display, g_x11.window, &root, &x, &y, &width, &height, &border, &depth)) return true;
+    if (!XTranslateCoordinates(g_x11.display, g_x11.window, root, 0, 0, &x, &y, &child)) return true;
     if (x == bounds.x && y == bounds.y && static_cast<int>(width) == bounds.w && static_cast<int>(height) == bounds.h)
-        return;
+        return true;
     XMoveResizeWindow(g_x11.display, g_x11.window, bounds.x, bounds.y, static_cast<unsigned>(bounds.w),
                       static_cast<unsigned>(bounds.h));
     XSync(g_x11.display, False);
+    return true;
 }

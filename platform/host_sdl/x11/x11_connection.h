@@ -13,7 +13,12 @@
 // tear SDL down on the dead connection and can wait for it for ever.
 void X11_CatchConnectionLoss();
 
-// Once the window exists. False when the window is not on X11.
+// Once the window exists, before it is shown. Where no window manager that
+// follows the desktop's conventions runs (none at all, or one such as twm,
+// which ignores full-screen requests and would put its title bar over the
+// picture), the window is made one that window managers leave alone
+// (override-redirect): the game places it itself. False when the window is
+// not on X11.
 bool X11_AttachWindow(SDL_Window* window);
 
 // After anything that talks to the display (a present, a pump, the window
@@ -44,7 +49,8 @@ unsigned long X11_AttachedWindow();
 // palette or not), 0 when it is deep enough or nothing is attached.
 int X11_ShallowDepth();
 
-// After taking the screen: without a window manager a full-screen request
-// changes nothing, so then the window is moved and sized over `bounds`
-// itself when it is not there already.
-void X11_CoverDisplayBounds(const SDL_Rect& bounds);
+// As the host takes the screen: where the window was left to the game at
+// attach, moves and sizes it over `bounds` (when it is not there already)
+// and returns true; false where a window manager answers full-screen
+// requests.
+bool X11_CoverDisplay(const SDL_Rect& bounds);

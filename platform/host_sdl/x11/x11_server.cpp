@@ -14,10 +14,11 @@ const char* X11_WhyWindowUnseen() { return nullptr; }
 bool X11_ConnectionLost() { return false; }
 
 void X11_CreateServer(DisplayServer* server) {
+    server->ownWindow = nullptr;
     server->CatchConnectionLoss = X11_CatchConnectionLoss;
     server->AttachWindow = X11_AttachWindow;
     server->WhyWindowUnseen = X11_WhyWindowUnseen;
-    server->CoverDisplayBounds = X11_CoverDisplayBounds;
+    server->CoverDisplay = X11_CoverDisplay;
     server->ShallowDepth = X11_ShallowDepth;
     server->NoteTraffic = X11_NoteTraffic;
     server->HasInput = X11_HasInput;

@@ -106,7 +106,7 @@ bool AttachSegment(Display* display, size_t bytes) {
 
 }  // namespace
 
-bool X11_MakeWindowImage(int width, int height, ScreenPixels* screen) {
+bool X11_MakeWindowImage(int width, int height, const PixelRect&, ScreenPixels* screen) {
     Display* display = X11_AttachedDisplay();
     if (display == nullptr || width <= 0 || height <= 0 || !XShmQueryExtension(display)) return false;
     X11_AwaitWindowImageRead(screen);

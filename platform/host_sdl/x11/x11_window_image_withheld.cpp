@@ -5,6 +5,6 @@
 // stays as in the game.
 #include "x11_window_image.h"
 
-bool X11_MakeWindowImage(int, int, ScreenPixels*) { return false; }
+bool X11_MakeWindowImage(int, int, const PixelRect&, ScreenPixels*) { return false; }
 void X11_AwaitWindowImageRead(ScreenPixels*) {}
 void X11_UploadWindowImage(const PixelRect*, int) {}

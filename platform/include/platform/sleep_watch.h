@@ -7,15 +7,11 @@
 
 // Called by the SDL host's X11 server (x11_connection.cpp) once its
 // connection is attached, and with -1 while an upload's answer is due
-// (nothing watched).
+// (nothing watched); by its Wayland server once connected.
 void WatchDuringSleeps(int descriptor);
 
-enum class SleepVerdict {
-    Unknown,  // no sleep since the last question, or nothing watched
-    NoInput,  // the last sleep ended with nothing to read
-    Input,    // something came to read during the last sleep
-};
-
-// Called by the X11 server before each event pump: what the last HostSleep
-// saw, once.
-SleepVerdict TakeLastSleepVerdict();
+// Called by the X11 and Wayland servers before each event pump: whether
+// `descriptor` (the watched one) may have something to read: what the last
+// HostSleep saw, once and without a system call, else asked of the
+// descriptor itself.
+bool DescriptorMayHaveInput(int descriptor);
