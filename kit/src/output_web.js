@@ -36,13 +36,25 @@ mergeInto(LibraryManager.library, {
     },
     // The first burst after the context starts fills the device's own
     // buffer, three periods in Chromium (1,408 frames at 44.1 kHz), before
-    // any block can come back: so many blocks go first, the extra ones let
-    // go as they come back (so the first 35 ms of sound wait longer).
+    // any block can come back, and hands back most of them at once, just
+    // when the key that started the sound keeps the page's thread busy: so
+    // many blocks go first, and two more to refill them from, let go one by
+    // one once the start is over (so the first sounds wait longer).
     deviceBufferPeriods: 3,
+    startSpareBlocks: 2,
     firstBlocks: function(context, blockFrames) {
       var first = WebAudio.deviceBufferPeriods * WebAudio.periodFrames(context) + WebAudio.renderQuantum;
-      return Math.max(WebAudio.blocksInFlight, Math.ceil(first / blockFrames));
+      return Math.max(WebAudio.blocksInFlight, Math.ceil(first / blockFrames)) + WebAudio.startSpareBlocks;
     },
+    // The start is over once this long has played.
+    startSeconds: 0.1,
+    // When the worklet has run dry (the page's thread fell behind: a slow or
+    // busy machine), it says for how many frames once it plays again, and
+    // the blocks that would have covered them, and one more, stay in flight
+    // for the rest of the run, up to this many: a page that cannot keep up
+    // with two blocks plays on with a little more latency rather than with
+    // gaps.
+    mostBlocksInFlight: 8,
     // The ScriptProcessorNode's buffer: it plays one buffer after the
     // callback that filled it.
     processorFrames: 512,
@@ -62,6 +74,7 @@ mergeInto(LibraryManager.library, {
       '    this.channels = options.processorOptions.channels;',
       '    this.blocks = [];',
       '    this.at = 0;',
+      '    this.starvedFrames = 0;',
       '    this.port.onmessage = (event) => this.blocks.push(event.data);',
       '  }',
       '  process(inputs, outputs) {',
@@ -70,7 +83,12 @@ mergeInto(LibraryManager.library, {
       '    for (let i = 0; i < output[0].length; ++i) {',
       '      const block = this.blocks[0];',
       '      for (let c = 0; c < output.length; ++c) output[c][i] = block ? block[this.at + Math.min(c, channels - 1)] : 0;',
-      '      if (!block) continue;',
+      '      if (!block) {',
+      '        ++this.starvedFrames;',
+      '        continue;',
+      '      }',
+      '      if (this.starvedFrames > 0) this.port.postMessage(this.starvedFrames);',
+      '      this.starvedFrames = 0;',
       '      this.at += channels;',
       '      if (this.at < block.length) continue;',
       '      this.at = 0;',
@@ -161,22 +179,41 @@ mergeInto(LibraryManager.library, {
                                                             outputChannelCount: [channels],
                                                             processorOptions: {channels: channels}});
         var frames = Math.min(WebAudio.blockFrames(context), capacityFrames);
-        // The blocks go back and forth, never made again; the first burst's
-        // extra ones are let go as they come back.
-        var extra = WebAudio.firstBlocks(context, frames) - WebAudio.blocksInFlight;
-        node.port.onmessage = function(event) {
-          if (extra > 0) {
-            --extra;
-            return;
-          }
-          fill(event.data, frames);
-          node.port.postMessage(event.data, [event.data.buffer]);
-        };
-        for (var i = 0; i < WebAudio.blocksInFlight + extra; ++i) {
-          var block = new Float32Array(frames * channels);
+        // The blocks go back and forth; those let go wait in `spare`, and a
+        // block is made only when the flight grows past all made so far.
+        var spare = [];
+        var inFlight = 0;
+        var wanted = WebAudio.firstBlocks(context, frames);
+        var steady = WebAudio.blocksInFlight;
+        var startBlocks = Math.ceil(WebAudio.startSeconds * context.sampleRate / frames);
+        var played = 0;
+        function send(block) {
           fill(block, frames);
           node.port.postMessage(block, [block.buffer]);
+          ++inFlight;
         }
+        function sendUpToWanted() {
+          while (inFlight < wanted) send(spare.length ? spare.pop() : new Float32Array(frames * channels));
+        }
+        node.port.onmessage = function(event) {
+          if (typeof event.data === 'number') {
+            steady = Math.min(steady + Math.ceil(event.data / frames) + 1, WebAudio.mostBlocksInFlight);
+            wanted = Math.max(wanted, steady);
+            sendUpToWanted();
+            return;
+          }
+          --inFlight;
+          if (++played >= startBlocks && wanted > steady) {
+            --wanted;
+            played = 0;
+          }
+          if (inFlight < wanted) {
+            send(event.data);
+          } else {
+            spare.push(event.data);
+          }
+        };
+        sendUpToWanted();
         node.connect(context.destination);
       }, playThroughProcessor);
     }

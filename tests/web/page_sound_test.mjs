@@ -33,6 +33,31 @@ function scratchFile(name, bytes) {
   return file;
 }
 
+// The page's sound at its second present, as the page itself tells it
+// (`reported`, a promise).
+// Playwright runs every evaluation (waitForFunction's polls too) as a user
+// gesture, which lets the page start its sound, so until the key nothing
+// here evaluates in the page: the page calls out.
+async function reportSoundAtSecondPresent(page) {
+  let report;
+  const reported = new Promise((resolve) => {
+    report = resolve;
+  });
+  await page.exposeFunction('spriteDemoSoundAtSecondPresent', (seen) => report(seen));
+  await page.addInitScript(() => {
+    const presented = window.spriteDemoPresented;
+    let presents = 0;
+    window.spriteDemoPresented = () => {
+      presented();
+      if (++presents !== 2) return;
+      const context = window.spriteDemoSound.contexts[0];
+      window.spriteDemoSoundAtSecondPresent({state: context ? context.state : 'no context',
+                                             activated: navigator.userActivation.hasBeenActive});
+    };
+  });
+  return {reported};
+}
+
 // The test page with `music` (a path, or null for none) as its bgm.mp3,
 // presents watched and the sound tapped; the first key pressed, so that the
 // sound may start.
@@ -42,11 +67,11 @@ async function openPage(music, script = '', {worklets = true, pad = false, befor
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   await watchPresents(page, {script, pad});
+  const soundAtSecondPresent = await reportSoundAtSecondPresent(page);
   await tapSound(page);
   if (!worklets) await hideWorklets(page);
   await page.goto(server.url);
-  await waitForPresents(page, 2);
-  const before = await page.evaluate(() => window.spriteDemoSound.contexts[0].state);
+  const before = await soundAtSecondPresent.reported;
   if (beforeKey) await beforeKey(page);
   await page.keyboard.press('KeyA');
   await page.waitForFunction(() => window.spriteDemoSound.contexts[0].state === 'running');
@@ -81,22 +106,26 @@ function assertToneWithoutAGap(left, rate) {
   assert.ok(start >= 0, 'no music');
   const window = Math.round(rate * 0.005);
   let quietest = Infinity;
+  let quietestAt = start;
   for (let at = start; at + window <= left.length; at += window) {
     let energy = 0;
     for (let i = at; i < at + window; ++i) energy += left[i] * left[i];
-    quietest = Math.min(quietest, Math.sqrt(energy / window));
+    const rms = Math.sqrt(energy / window);
+    if (rms < quietest) [quietest, quietestAt] = [rms, at];
   }
   const toneStep = 2 * Math.PI * 440 / rate * 0.5;
   let largestStep = 0;
   for (let i = start + 1; i < left.length; ++i) largestStep = Math.max(largestStep, Math.abs(left[i] - left[i - 1]));
-  assert.ok(quietest > 0.25, `a 5 ms window of the music is down to RMS ${quietest.toFixed(3)}`);
+  assert.ok(quietest > 0.25, `a 5 ms window of the music is down to RMS ${quietest.toFixed(3)}, ` +
+            `${((quietestAt - start) / rate * 1000).toFixed(1)} ms after it began (${(start / rate * 1000).toFixed(1)} ms in)`);
   assert.ok(largestStep < 1.5 * toneStep, `a step of ${largestStep.toFixed(3)} where the tone steps ${toneStep.toFixed(3)}`);
 }
 
 test('the sound waits for a key; bgm.mp3 then loops without a gap, every window of it sounding', async () => {
   const {page, errors, stateBeforeKey, close} = await openPage(TONE);
   try {
-    assert.equal(stateBeforeKey, 'suspended', 'the page started its sound before any key or click');
+    assert.deepEqual(stateBeforeKey, {state: 'suspended', activated: false},
+                     'the page started its sound before any key or click');
     // Over two and a half passes of the one-second tone, so two seams.
     const {rate, left, right} = await record(page, 2.5);
     assertToneWithoutAGap(left, rate);
@@ -126,6 +155,27 @@ test('the music starts without a gap: its first second from the context\'s first
       const heard = await window.spriteDemoFirstSecond;
       return {rate: window.spriteDemoSound.contexts[0].sampleRate, left: Array.from(heard.left)};
     });
+    assertToneWithoutAGap(left, rate);
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+  }
+});
+
+test('a page whose thread keeps falling behind plays on without gaps once its sound has caught up', async () => {
+  const {page, errors, close} = await openPage(TONE);
+  try {
+    // The page's thread held 25 ms every 150 ms, as a slow machine's frame
+    // or a busy page would: more than two blocks in flight can cover.
+    await page.evaluate(() => {
+      window.spriteDemoHold = setInterval(() => {
+        const until = performance.now() + 25;
+        while (performance.now() < until) {}
+      }, 150);
+    });
+    // A few stalls to catch up with, then none may be heard.
+    await new Promise((resolve) => setTimeout(resolve, 2500));
+    const {rate, left} = await record(page, 1.5);
     assertToneWithoutAGap(left, rate);
     assert.deepEqual(errors, []);
   } finally {
