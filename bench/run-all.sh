@@ -6,7 +6,8 @@
 # through PulseAudio and through PipeWire. Needs Xvfb, openbox, xdotool, sox,
 # lame, pulseaudio, pipewire-pulse, wireplumber and dbus-daemon (and, for the
 # comparison with SDL's own sprite test, Debian's libsdl2-tests).
-# The Windows build's rows follow, measured under Wine by bench/run-windows.sh.
+# The Windows build's rows follow, measured under Wine by bench/run-windows.sh,
+# and the web page's, in chromium, by bench/web/web_figures.mjs.
 #   bench/run-all.sh [BUILD_DIR]     default build-measure
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
@@ -30,3 +31,9 @@ python3 "$repo/bench/measure_linux.py" "$build" "$data"
 # The Windows build, under Wine in the same run: rows of its own.
 echo
 bash "$repo/bench/run-windows.sh" "$build-win"
+
+# The web page, in Debian's chromium headless, in the same run: rows of its own.
+echo
+(cd "$repo" && cmake --preset web -B "$build-web" >/dev/null)
+cmake --build "$build-web" --target sprite-demo sprite-demo-announced kit_test_fixtures >/dev/null
+node "$repo/bench/web/web_figures.mjs" "$build-web"

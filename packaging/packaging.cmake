@@ -1,6 +1,7 @@
 # Release packages: the install rules for what a player gets, and CPack to
 # make it: a Debian package from the Linux build, a zip from the Windows
-# cross-build. scripts/package.sh makes both.
+# cross-build, a zip of the page from the web build (packaging/web).
+# scripts/package.sh makes them all.
 set(PACKAGING_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(PACKAGING_BINARY_DIR ${CMAKE_BINARY_DIR}/packaging)
 
@@ -25,6 +26,8 @@ if(WIN32)
     @ONLY NEWLINE_STYLE CRLF)
   install(TARGETS sprite-demo RUNTIME DESTINATION .)
   install(FILES ${PACKAGING_BINARY_DIR}/README.txt DESTINATION .)
+elseif(EMSCRIPTEN)
+  include(${PACKAGING_SOURCE_DIR}/web/web_zip.cmake)
 else()
   # The Debian package, laid out where Debian puts a game and its files. The
   # desktop entry names the path the package installs the game to.

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the release artefacts from fresh build directories, with CMake's
 # install rules and CPack: out/sprite-demo_VERSION_amd64.deb and
-# out/sprite-demo_VERSION_arm64.deb (cross-built; both checked with lintian)
-# and out/sprite-demo-VERSION-win32.zip. Needs what scripts/install-deps.sh
-# installs.
+# out/sprite-demo_VERSION_arm64.deb (cross-built; both checked with lintian),
+# out/sprite-demo-VERSION-win32.zip and out/sprite-demo-VERSION-web.zip (the
+# page). Needs what scripts/install-deps.sh installs.
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$repo"
@@ -11,6 +11,7 @@ out=out
 linux_build=build-package
 arm64_build=build-package-arm64
 windows_build=build-package-win
+web_build=build-package-web
 
 # The same commit gives the same dates inside the artefacts.
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
@@ -34,9 +35,9 @@ debian_package() {
   cp "$build"/sprite-demo_*_"$architecture".deb "$out"/
 }
 
-rm -rf "$linux_build" "$arm64_build" "$windows_build"
+rm -rf "$linux_build" "$arm64_build" "$windows_build" "$web_build"
 mkdir -p "$out"
-rm -f "$out"/sprite-demo_*.deb "$out"/sprite-demo-*-win32.zip
+rm -f "$out"/sprite-demo_*.deb "$out"/sprite-demo-*-win32.zip "$out"/sprite-demo-*-web.zip
 
 echo "== Debian package"
 debian_package linux-release "$linux_build" amd64
@@ -46,6 +47,12 @@ cmake --preset windows -B "$windows_build" >/dev/null
 cmake --build "$windows_build" --target sprite-demo
 (cd "$windows_build" && cpack -G ZIP)
 cp "$windows_build"/sprite-demo-*-win32.zip "$out"/
+
+echo "== Web zip"
+cmake --preset web -B "$web_build" -DSPRITE_DEMO_TESTS=OFF >/dev/null
+cmake --build "$web_build" --target sprite-demo
+(cd "$web_build" && cpack -G ZIP)
+cp "$web_build"/sprite-demo-*-web.zip "$out"/
 
 echo "== Debian package for arm64 (cross-built)"
 debian_package linux-arm64-release "$arm64_build" arm64
@@ -60,4 +67,4 @@ rm -rf "$lintian_tmp"
 [ "$lintian_status" -eq 0 ] || exit "$lintian_status"
 
 echo "== Release artefacts"
-ls -l "$out"/sprite-demo_*.deb "$out"/sprite-demo-*-win32.zip
+ls -l "$out"/sprite-demo_*.deb "$out"/sprite-demo-*-win32.zip "$out"/sprite-demo-*-web.zip

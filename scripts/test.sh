@@ -3,9 +3,10 @@
 # every test: the Linux suite, the Linux suite again under AddressSanitizer
 # and UndefinedBehaviorSanitizer, a minute of fuzzing for each decoder, the
 # Windows suite under Wine, then the arm64 suite, cross-built, under qemu,
-# and last the release artefacts made, installed and started
-# (scripts/package.sh, tests/package/install_and_start.sh); and that the
-# tests left nothing in the temporary folder.
+# then the web build's tests under node and in chromium, and last the release
+# artefacts made, installed and started (scripts/package.sh,
+# tests/package/install_and_start.sh, tests/package/web_zip_test.mjs); and
+# that the tests left nothing in the temporary folder.
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$repo"
@@ -60,6 +61,13 @@ cmake --preset linux-arm64 >/dev/null
 cmake --build build-arm64
 ctest --test-dir build-arm64 --output-on-failure -j "$jobs" --timeout 300
 
+echo "== Web build, the kit's tests under node, the page's in chromium"
+# The page's frames are held against the Linux build's, made above.
+cmake --preset web >/dev/null
+cmake --build build-web
+ctest --test-dir build-web --output-on-failure -j "$jobs" --timeout 300
+
 echo "== Release artefacts: made, installed and started"
 scripts/package.sh
 tests/package/install_and_start.sh out/sprite-demo_*.deb out/sprite-demo-*-win32.zip
+node tests/package/web_zip_test.mjs out/sprite-demo-*-web.zip build-web/mpg123/src/libmpg123/.libs/libmpg123.a

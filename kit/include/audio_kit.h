@@ -9,7 +9,7 @@
 
 // Play types of KitPlaySound and KitPlayMusic.
 enum KitPlayType {
-    KitPlayWait = 0,  // play and return when the sound has ended
+    KitPlayWait = 0,  // play and return when the sound has ended (refused in a web page: see below)
     KitPlayOnce = 1,  // play once in the background, return at once
     KitPlayLoop = 3,  // loop in the background for ever, return at once
 };
@@ -49,7 +49,9 @@ int KitLoadSound(LPCSTR name, LPCSTR type, int buffers);
 // alone. Play type 0 returns once the sound has been mixed to its end.
 // Returns 0, or -1 for an invalid handle, an unknown play type, no audio
 // device or one gone away (nothing else happens). A play sounding when the
-// device goes away ends there, and play type 0 then returns.
+// device goes away ends there, and play type 0 then returns. In a web page
+// play type 0 counts as unknown: the page's one thread, which mixes, cannot
+// wait for itself.
 int KitPlaySound(int sound, int playType, int fromStart);
 
 // Plays a music file, resolved against the working directory now. Any earlier

@@ -34,8 +34,10 @@ constexpr size_t kMsPerSecond = 1000;
 constexpr size_t kFeedMsPerPass = 500;
 constexpr size_t kFeedPieceFrames = 4096;
 
+// Play type 0 only where a call can wait for the worker and the device: on a
+// page's one thread it would wait for itself for ever.
 bool IsKnownPlayType(int playType) {
-    return playType == KitPlayWait || playType == KitPlayOnce || playType == KitPlayLoop;
+    return (playType == KitPlayWait && kit::CallersMayWait()) || playType == KitPlayOnce || playType == KitPlayLoop;
 }
 
 // The device's pull: runs on the output's own thread (SDL's callback, the

@@ -10,8 +10,8 @@ constexpr int kWorkerPeriodMs = 17;
 
 // Called by KitInit after the device is open, without the lock. A link-time
 // variant: the game's (kit_worker_thread.cpp) starts the worker's thread once
-// for the process; the tests' (kit/testing) starts none, and the test runs
-// each pass itself.
+// for the process; the web page's (kit_worker_page.cpp) the page's timer; the
+// tests' (kit/testing) starts none, and the test runs each pass itself.
 void StartWorker();
 
 // One pass: looks at the device, then feeds the music stream in short
@@ -19,5 +19,11 @@ void StartWorker();
 // long.
 // Called by the worker's thread, or by a test.
 void RunWorkerPass();
+
+// Whether the worker and the device run beside the kit's callers, so that a
+// call may wait for them (play type 0): false on the web, where the page's
+// one thread runs them between the game's calls. Called by the kit's entry
+// points.
+bool CallersMayWait();
 
 }  // namespace kit

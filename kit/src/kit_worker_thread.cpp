@@ -38,6 +38,8 @@ void kit::StartWorker() {
     });
 }
 
+bool kit::CallersMayWait() { return true; }
+
 // The tries sleep between requests; the worker paces them (output_reopen.h).
 // Like the worker, the thread lives until the process ends.
 void kit::AskReopen() {

@@ -1,5 +1,6 @@
 // MP3 decoding for the music stream, one implementation per platform:
-// libmpg123 on Linux, the system's MP3 codec on Windows. Called by the music
+// libmpg123 on Linux and in the web page (built for it from Debian's source),
+// the system's MP3 codec on Windows. Called by the music
 // stream under the kit's lock, from KitPlayMusic and from the worker.
 //
 // Both take their frames from the MPEG reader's walk (mpeg::NextFrame), so

@@ -1,11 +1,11 @@
 // The kit's sound device, a link-time variant: SDL2 audio on Linux
 // (output_sdl.cpp), the system's shared audio engine on Windows
-// (output_wasapi.cpp), and a capture device that only tests link
-// (kit/testing/output_capture.cpp). A new backend defines OutputState,
-// OutputOpen, OutputLost and OutputReopen in one file and is named in
-// kit/CMakeLists.txt. The backend moves samples and says when its device went
-// away; the mixer decides everything, and the kit decides when to reopen
-// (output_reopen.h).
+// (output_wasapi.cpp), Web Audio in a web page (output_web.cpp), and a
+// capture device that only tests link (kit/testing/output_capture.cpp). A
+// new backend defines OutputState, OutputOpen, OutputLost and OutputReopen
+// in one file and is named in kit/CMakeLists.txt. The backend moves samples
+// and says when its device went away; the mixer decides everything, and the
+// kit decides when to reopen (output_reopen.h).
 #pragma once
 
 #include <cstdint>
@@ -20,7 +20,8 @@ struct OutputFormat {
 
 // Fills frames * channels samples, taking the kit's lock itself. Runs on the
 // backend's own thread: SDL's device callback, or the Windows output's refill
-// thread each time the audio engine signals it has taken a period (the
+// thread each time the audio engine signals it has taken a period (the web
+// output: the page's thread, when the audio graph hands a block back; the
 // capture device: the test's thread, when the test pulls).
 using OutputPull = void (*)(int16_t* samples, int frames);
 

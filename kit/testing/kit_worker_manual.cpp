@@ -12,6 +12,9 @@ int g_reopensAsked = 0;  // asked for and not yet run; the test's thread only
 
 void kit::StartWorker() {}
 
+// The test pulls and runs passes on threads of its own.
+bool kit::CallersMayWait() { return true; }
+
 void kit::AskReopen() { ++g_reopensAsked; }
 
 void kit_test::RunWorkerPass() { kit::RunWorkerPass(); }

@@ -1,10 +1,11 @@
 """Holds docs/state.md to the code. Every variable of static storage that the
 compiler put in writable memory in an object of kit/ or platform/ (read off
-this build's objects with nm, as its compile_commands.json lists them) must
-be named on the page, in backticks, in a row whose owner (the second
-column, a backticked path) is the file that defines it; and every variable a
-row names for a file built here must be there. A variable is named as the code names it: `g_host`, `t_lastError`, or
-a function's own static as `TheKit()::kit`, without the function's parameters.
+this build's objects, ELF, PE or WebAssembly, as its compile_commands.json
+lists them) must be named on the page, in backticks, in a row whose owner
+(the second column, a backticked path) is the file that defines it; and
+every variable a row names for a file built here must be there. A variable
+is named as the code names it: `g_host`, `t_lastError`, or a function's own
+static as `TheKit()::kit`, without the function's parameters.
 
 usage: state_page_test.py STATE_PAGE BUILD_DIR SOURCE_DIR [NM]"""
 
@@ -12,6 +13,7 @@ import json
 import os
 import re
 import shlex
+import shutil
 import subprocess
 import sys
 
@@ -22,6 +24,7 @@ WRITABLE = re.compile(r"^\.(bss|tbss|tdata|data(?!\.rel\.ro))")
 VARIABLE = re.compile(r"^(?:[A-Za-z_]\w*\([^()]*\)::)?[A-Za-z_]\w*$")
 QUALIFIER = re.compile(r"\(anonymous namespace\)::|\b[A-Za-z_]\w*::")
 BACKTICKED = re.compile(r"`([^`]+)`")
+SPLIT_PART = re.compile(r" \(\.\d+\)$")
 
 
 def source_objects(build, source):
@@ -35,6 +38,45 @@ def source_objects(build, source):
             continue
         arguments = entry.get("arguments") or shlex.split(entry["command"])
         yield path, os.path.join(entry["directory"], arguments[arguments.index("-o") + 1])
+
+
+def elf_data_symbols(nm, obj):
+    """(name, section) of each symbol of an ELF or PE object, demangled, as
+    nm prints them."""
+    listing = subprocess.run([nm, "-C", "-f", "sysv", obj], check=True, capture_output=True, text=True).stdout
+    for line in listing.splitlines():
+        fields = [field.strip() for field in line.split("|")]
+        if len(fields) >= 7:
+            yield fields[0], fields[6]
+
+
+def wasm_data_symbols(nm, obj):
+    """(name, segment) of each data symbol a WebAssembly object defines,
+    demangled. Its nm tells no sections (every datum is 'd'), so they are
+    read from the object's linking section, its data segments being named
+    as ELF's sections are (.bss.NAME, .rodata.NAME), through obj2yaml and
+    llvm-cxxfilt of the same LLVM as nm."""
+    tools = os.path.dirname(os.path.realpath(shutil.which(nm) or nm))
+    text = subprocess.run([os.path.join(tools, "obj2yaml"), obj], check=True, capture_output=True, text=True).stdout
+    tables = {"SymbolTable": [], "SegmentInfo": []}
+    table, depth = None, 0
+    for line in text.splitlines():
+        indent = len(line) - len(line.lstrip(" -"))
+        key, _, value = line.strip(" -").partition(":")
+        if key in tables and not value.strip():
+            table, depth = tables[key], indent
+        elif table is not None and indent <= depth:
+            table = None
+        elif table is not None:
+            if line.lstrip().startswith("- "):
+                table.append({})
+            table[-1][key] = value.strip().strip("'\"")
+    segments = {entry["Index"]: entry["Name"] for entry in tables["SegmentInfo"]}
+    data = [(entry["Name"], segments[entry["Segment"]]) for entry in tables["SymbolTable"]
+            if entry.get("Kind") == "DATA" and "Segment" in entry]
+    names = subprocess.run([os.path.join(tools, "llvm-cxxfilt")], input="\n".join(name for name, _ in data),
+                           check=True, capture_output=True, text=True).stdout.splitlines()
+    return zip(names, (segment for _, segment in data))
 
 
 def without_parameters(name):
@@ -55,16 +97,18 @@ def without_parameters(name):
 def writable_variables(nm, obj):
     """The names of the variables in writable sections of one object, each
     as the code names it (namespaces left out)."""
-    listing = subprocess.run([nm, "-C", "-f", "sysv", obj], check=True, capture_output=True, text=True).stdout
+    with open(obj, "rb") as f:
+        wasm = f.read(4) == b"\0asm"
     found = set()
-    for line in listing.splitlines():
-        fields = [field.strip() for field in line.split("|")]
-        if len(fields) < 7 or not WRITABLE.match(fields[6]) or fields[0].startswith("guard variable for"):
+    for symbol, section in (wasm_data_symbols if wasm else elf_data_symbols)(nm, obj):
+        if not WRITABLE.match(section) or symbol.startswith("guard variable for"):
             continue
-        name = without_parameters(QUALIFIER.sub("", fields[0]))
+        # A variable the optimiser split into its members is one variable.
+        symbol = SPLIT_PART.sub("", symbol)
+        name = without_parameters(QUALIFIER.sub("", symbol))
         # What the compiler adds (exception personality, sanitizer records)
         # is not the code's own.
-        if VARIABLE.match(name) and not name.startswith("__") and "." not in fields[0]:
+        if VARIABLE.match(name) and not name.startswith("__") and "." not in symbol:
             found.add(name)
     return found
 

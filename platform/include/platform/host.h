@@ -1,7 +1,8 @@
 // The machine under the Win32 and Direct3D 9 stand-ins: display, keyboard,
 // clock and sleep. Linked once per program: the SDL host (host_sdl.cpp with
-// host_clock.cpp) in the game, the null host (platform/host_null) in the tests
-// and benchmarks. Everything here runs on the game's one thread.
+// host_clock.cpp) in the game, the web host (platform/host_web) in the web
+// page, the null host (platform/host_null) in the tests and benchmarks.
+// Everything here runs on the game's one thread.
 #pragma once
 
 #include <cstdint>

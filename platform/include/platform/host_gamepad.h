@@ -1,6 +1,6 @@
 // The machine's game pads under the XInput stand-in: linked once per program
-// beside host.h's host (sdl_gamepad.cpp in the game, a fake in tests, none in
-// the benchmarks). Everything here runs on the game's one thread.
+// beside host.h's host (sdl_gamepad.cpp in the game, web_gamepad.cpp in the web
+// page, a fake in tests, none in the benchmarks). Everything here runs on the game's one thread.
 #pragma once
 
 #include <cstdint>
