@@ -58,6 +58,9 @@ bool InitGraphics() {
     if (!g_d3d) return false;
 
     FillPresentParams();
+    // A refused device is told with what the refusal left, not with what
+    // making the Direct3D object left behind without failing.
+    SetLastError(ERROR_SUCCESS);
     if (!CreateDevice(D3DCREATE_HARDWARE_VERTEXPROCESSING) && !CreateDevice(D3DCREATE_SOFTWARE_VERTEXPROCESSING)) {
         g_device = nullptr;
         return false;

@@ -169,31 +169,46 @@ std::string StandardErrorOf(Run run) {
     return written;
 }
 
-// Both refused: exit code 1, and the line on standard error is in a message
-// box too (the replaced MessageBoxA answers it at once), an error box of the
-// game's name, above everything, owned by no window.
-CHECK_CASE(BothDevicesRefusedEndsStartupWithFailure) {
-    ClearD3DCallLog();
-    RefuseNextCreateDevices(2);
-    const size_t boxesBefore = MessageBoxCalls().size();
-    int exitCode = 0;
-    const std::string said = StandardErrorOf(
-        [&] { exitCode = WinMain(GetModuleHandleA(nullptr), nullptr, g_emptyCommandLine, SW_SHOWDEFAULT); });
-    std::printf("  standard error: %s", said.c_str());
-    CHECK(exitCode == kExitStartupFailure);
-    CHECK(Calls(D3DCall::CreateDevice).size() == 2u);
-    CHECK(Calls(D3DCall::CreateTexture).empty());
-    CHECK(Calls(D3DCall::CreateSprite).empty());
-    const std::string kLineStart = "sprite-demo: cannot show the game full screen at 640 x 480";
-    CHECK(said.compare(0, kLineStart.size(), kLineStart) == 0);
-    CHECK(said.find('\n') == said.size() - 1);
-    REQUIRE(MessageBoxCalls().size() == boxesBefore + 1);
-    const MessageBoxCall& box = MessageBoxCalls().back();
-    CHECK(box.text + "\n" == said);
-    CHECK(box.caption == "sprite-demo");
-    CHECK(box.owner == nullptr);
-    CHECK(box.type == (MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TOPMOST));
-    CloseGame();
+// No Direct3D, or both devices refused: exit code 1, and the line on
+// standard error is in a message box too (the replaced MessageBoxA answers it
+// at once), an error box of the game's name, above everything, owned by no
+// window. The refusals leave no error, so the line borrows no reason from the
+// calls that went well before them (Wine's Direct3DCreate9 leaves "Invalid
+// window handle." behind when it succeeds).
+CHECK_CASE(GraphicsFailuresEndStartupWithOneLineAndABox) {
+    struct Case {
+        const char* name;
+        void (*arrange)();
+        size_t deviceAttempts;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"no Direct3D", [] { RefuseNextDirect3DCreate(); }, 0, "sprite-demo: cannot start the graphics\n"},
+        {"both devices refused", [] { RefuseNextCreateDevices(2); }, 2,
+         "sprite-demo: cannot show the game full screen at 640 x 480\n"},
+    };
+    for (const Case& c : cases) {
+        std::printf("  %s\n", c.name);
+        ClearD3DCallLog();
+        c.arrange();
+        const size_t boxesBefore = MessageBoxCalls().size();
+        int exitCode = 0;
+        const std::string said = StandardErrorOf(
+            [&] { exitCode = WinMain(GetModuleHandleA(nullptr), nullptr, g_emptyCommandLine, SW_SHOWDEFAULT); });
+        std::printf("  standard error: %s", said.c_str());
+        CHECK(exitCode == kExitStartupFailure);
+        CHECK(Calls(D3DCall::CreateDevice).size() == c.deviceAttempts);
+        CHECK(Calls(D3DCall::CreateTexture).empty());
+        CHECK(Calls(D3DCall::CreateSprite).empty());
+        CHECK(said == c.line);
+        REQUIRE(MessageBoxCalls().size() == boxesBefore + 1);
+        const MessageBoxCall& box = MessageBoxCalls().back();
+        CHECK(box.text + "\n" == said);
+        CHECK(box.caption == "sprite-demo");
+        CHECK(box.owner == nullptr);
+        CHECK(box.type == (MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TOPMOST));
+        CloseGame();
+    }
 }
 
 // Each texture as the game asks for it, with the bitmap's size. Asked for

@@ -25,6 +25,7 @@ struct RecordingState {
     D3DCallRecord* log = nullptr;
     int count = 0;
     int notLogged = 0;
+    bool refuseDirect3DCreate = false;
     int refuseCreateDevices = 0;
     bool deviceNotResetOnce = false;
     bool recordCallsMadeByD3DX = false;
@@ -294,6 +295,7 @@ void ClearD3DCallLog() {
     g_recording.count = 0;
     g_recording.notLogged = 0;
 }
+void RefuseNextDirect3DCreate() { g_recording.refuseDirect3DCreate = true; }
 void RefuseNextCreateDevices(int count) { g_recording.refuseCreateDevices = count; }
 void ReportDeviceNotResetOnce() { g_recording.deviceNotResetOnce = true; }
 void SetPresentObserver(PresentObserver observer) { g_recording.presentObserver = observer; }
@@ -310,6 +312,10 @@ extern "C" IDirect3D9* WINAPI Direct3DCreate9(UINT sdkVersion) {
     static const Create real = RealImport<Create>(kDirect3DDll, "Direct3DCreate9");
     D3DCallRecord& record = Record(D3DCall::Direct3DCreate, nullptr);
     record.sdkVersion = sdkVersion;
+    if (g_recording.refuseDirect3DCreate) {
+        g_recording.refuseDirect3DCreate = false;
+        return nullptr;
+    }
     IDirect3D9* direct3D = real ? real(sdkVersion) : nullptr;
     if (!direct3D) return nullptr;
     Direct3DDecorator* decorator = Decorate<IDirect3D9, IDirect3D9Vtbl>(direct3D);

@@ -146,6 +146,9 @@ struct InsideD3DXCall {
 };
 
 // Controls, set by the test before the game makes the call:
+// the next Direct3DCreate9 returns null, as where no Direct3D 9 can start,
+// without reaching the real one;
+void RefuseNextDirect3DCreate();
 // the next `count` CreateDevice calls are refused with D3DERR_NOTAVAILABLE,
 // without reaching the real Direct3D;
 void RefuseNextCreateDevices(int count);
