@@ -21,7 +21,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
 from screen import Screen  # noqa: E402
 from wine_env import wine_env  # noqa: E402
-from sound_server import SoundServer  # noqa: E402
+from sound_server import RECORD_CHANNELS, RECORD_RATE, SoundServer  # noqa: E402
 from figure_table import (FRAME_BUDGET_MS, FigureTable, cpu_model, load_average, pacing,  # noqa: E402
                           process_cpu_seconds)
 
@@ -29,10 +29,8 @@ WINE_PACING_SECONDS = 10
 WINE_CPU_SETTLE_SECONDS = 2   # start-up and the first catch-up are left out of the CPU window
 WINE_STARTUP_RUNS = 5
 WINE_POLL_SECONDS = 0.1
-# The null sink is recorded while the sound soak runs, at the rate it runs.
-RECORD_RATE = 44100
-RECORD_CHANNELS = 2
-RECORD_LATENCY_MS = 10
+# The null sink is recorded while the sound soak runs (SoundServer.record, at
+# the rate it runs), and a little after it.
 RECORD_TAIL_SECONDS = 0.5
 # Four frames of exact zeros in both channels: a 440 Hz tone at half scale
 # is never that near zero for that long.
@@ -234,7 +232,7 @@ def bare_loop_exit_seconds(session, bare_loop, cwd):
     return time.monotonic() - said
 
 
-def windows_main(build, data):
+def windows_main(build, data, sound_server):
     pacing_tool = os.path.join(build, "tools", "frame_pacing_windows", "frame_pacing_windows.exe")
     reference_pacing_tool = os.path.join(build, "tools", "frame_pacing_windows",
                                          "frame_pacing_windows_d3dx_reference.exe")
@@ -336,9 +334,7 @@ def windows_main(build, data):
         latency["landing_latency_max_ms"], 25, 1, f"median {latency['landing_latency_median_ms']:.2f} ms")
     soak_seconds = int(os.environ.get("WINE_SOUND_SOAK_SECONDS", "60"))
     recording = os.path.join(data, "sound-server-heard.raw")
-    recorder = subprocess.Popen(["parec", "--device=nothing.monitor", f"--latency-msec={RECORD_LATENCY_MS}",
-                                 "--format=s16le", f"--rate={RECORD_RATE}", f"--channels={RECORD_CHANNELS}",
-                                 "--raw", recording])
+    recorder = sound_server.record(recording)
     try:
         soak = report_values(subprocess.run(["wine", latency_tool, "soak", str(soak_seconds)],
                                             cwd=os.path.join(data, "run-soak"), env=sound_env, check=True,
@@ -371,6 +367,6 @@ if __name__ == "__main__":
     sound_server = SoundServer(os.path.join(sys.argv[2], "sound-server"))
     os.environ["PULSE_SERVER"] = sound_server.address
     try:
-        windows_main(sys.argv[1], sys.argv[2])
+        windows_main(sys.argv[1], sys.argv[2], sound_server)
     finally:
         sound_server.kill()

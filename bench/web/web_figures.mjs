@@ -19,7 +19,7 @@ import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 
-import {launch, serve, tapSound, waitForPresents, watchPresents} from '../../tests/web/browser.mjs';
+import {chromiumPath, launch, serve, tapSound, waitForPresents, watchPresents} from '../../tests/web/browser.mjs';
 
 const build = path.resolve(process.argv[2] || 'build-web');
 // Another web build whose page's CPU is measured turn about with this one's.
@@ -84,11 +84,11 @@ async function rendererPid(browser, page, taken = []) {
   await cdp.detach();
   const renderers = processInfo.filter((process) => process.type === 'renderer').map((process) => process.id)
     .filter((pid) => !taken.includes(pid) && !fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--top-chrome-webui'));
-  const before = renderers.map(processCpuSeconds);
+  const start = renderers.map(processCpuSeconds);
   await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 1000)));
-  const after = renderers.map(processCpuSeconds);
+  const end = renderers.map(processCpuSeconds);
   let busiest = 0;
-  for (let i = 1; i < renderers.length; ++i) if (after[i] - before[i] > after[busiest] - before[busiest]) busiest = i;
+  for (let i = 1; i < renderers.length; ++i) if (end[i] - start[i] > end[busiest] - start[busiest]) busiest = i;
   return renderers[busiest];
 }
 
@@ -213,8 +213,7 @@ async function firstFrameMs(browser) {
   } finally {
     await server.close();
   }
-  times.sort((a, b) => a - b);
-  return {median: times[Math.floor(times.length / 2)], worst: times[times.length - 1]};
+  return {median: median(times), worst: Math.max(...times)};
 }
 
 async function pacing(browser) {
@@ -342,7 +341,7 @@ try {
   await browser.close();
 }
 console.log(`load average ${loadBefore} at the start, ${load()} at the end; chromium ` +
-            execFileSync(process.env.SPRITE_DEMO_CHROMIUM || 'chromium', ['--version'], {encoding: 'utf8'}).trim());
+            execFileSync(chromiumPath(), ['--version'], {encoding: 'utf8'}).trim());
 console.log('| Figure | Value | Goal | Met |');
 console.log('|---|---|---|---|');
 for (const {figure, value, goal, met} of rows) console.log(`| ${figure} | ${value} | ${goal} | ${met} |`);

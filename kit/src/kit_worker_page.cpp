@@ -11,18 +11,12 @@ extern "C" {
 void web_kit_start_worker(void (*pass)(), int periodMs);
 }
 
-namespace {
-
-void RunPass() { kit::RunWorkerPass(); }
-
-}  // namespace
-
 // A second KitInit starts no second timer.
 void kit::StartWorker() {
     static bool started = false;
     if (started) return;
     started = true;
-    web_kit_start_worker(RunPass, kWorkerPeriodMs);
+    web_kit_start_worker(RunWorkerPass, kWorkerPeriodMs);
 }
 
 bool kit::CallersMayWait() { return false; }

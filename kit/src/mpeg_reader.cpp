@@ -45,7 +45,6 @@ constexpr size_t kSideInfoMpeg1Mono = 17, kSideInfoMpeg1Stereo = 32;
 constexpr size_t kSideInfoLsfMono = 9, kSideInfoLsfStereo = 17;
 // main_data_begin: 9 bits in MPEG-1's side information, 8 in the others'.
 constexpr size_t kMaxMainDataBeginLsf = 255;
-static_assert(kMaxReservoirBytes == 511, "MPEG-1's main_data_begin has 9 bits");
 
 // ID3v2: "ID3", version (2 bytes), flags, size as four 7-bit bytes.
 constexpr size_t kId3v2HeaderBytes = 10;
@@ -266,7 +265,7 @@ bool FindStreamFrame(const uint8_t* data, size_t size, size_t from, size_t searc
 
 bool ReadInfoTag(const uint8_t* frame, size_t available, const FrameHeader& header, InfoTag* tag) {
     if (header.layer != 3 || header.bytes == 0 || header.bytes > available) return false;
-    const size_t id = kHeaderBytes + (header.hasCrc ? kCrcBytes : 0) + header.sideInfoBytes;
+    const size_t id = MainDataOffset(header);
     if (id + kInfoTagIdBytes + kInfoTagFlagsBytes > header.bytes) return false;
     if (std::memcmp(frame + id, "Xing", kInfoTagIdBytes) != 0 && std::memcmp(frame + id, "Info", kInfoTagIdBytes) != 0)
         return false;
@@ -433,9 +432,15 @@ size_t MainDataOffset(const FrameHeader& header) {
     return kHeaderBytes + (header.hasCrc ? kCrcBytes : 0) + header.sideInfoBytes;
 }
 
+namespace {
+
+// How far back a layer III frame of this version may reach for the start
+// of its main data (main_data_begin).
 size_t MaxReservoirBytes(const FrameHeader& header) {
     return IsMpeg1(header) ? kMaxReservoirBytes : kMaxMainDataBeginLsf;
 }
+
+}  // namespace
 
 size_t SilentFrameCarrying(const uint8_t* header, int channels, const uint8_t* reservoir, size_t reservoirBytes,
                            uint8_t* frame, size_t capacity) {

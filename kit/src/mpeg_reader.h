@@ -175,14 +175,12 @@ size_t SilentFrame(const uint8_t* header, int channels, uint8_t* frame, size_t c
 // goes to the bit reservoir, which later frames may reach back into.
 size_t MainDataOffset(const FrameHeader& header);
 
-// How far back a layer III frame of this version may reach for the start
-// of its main data (main_data_begin): kMaxReservoirBytes in MPEG-1, 255 in
-// MPEG-2 and 2.5.
+// How far back a layer III frame may reach for the start of its main data
+// (main_data_begin, 9 bits): 511 bytes in MPEG-1, 255 in MPEG-2 and 2.5.
 constexpr size_t kMaxReservoirBytes = 511;
-size_t MaxReservoirBytes(const FrameHeader& header);
 
 // A SilentFrame whose main data area ends with the last `reservoirBytes` of
-// `reservoir` (no more than MaxReservoirBytes): a decoder that starts with it
+// `reservoir` (no more than its version reaches back): a decoder that starts with it
 // decodes silence and then holds those bytes in its reservoir, so the frame
 // after it, reaching back into frames the decoder never saw, decodes as it
 // would after them. Returns its length; 0 when it would not fit.

@@ -45,8 +45,9 @@ bool OutputLost(OutputState* output);
 // Lets go of what is left of the lost device and opens the default device
 // once more, at the format OutputOpen granted (the mixer and the loaded sounds
 // stay at it). True when it plays again: its pulls then wait for the kit's
-// lock. Called only by the kit's reopening thread (output_reopen.h), without
-// the lock, one call at a time. May block for as long as the system takes to
+// lock. Called only by the kit's reopening thread (output_reopen.h; in a web
+// page, by the page's thread between worker passes), without the lock, one
+// call at a time. May block for as long as the system takes to
 // answer: a sound server that takes the connection and never answers keeps
 // SDL's open waiting for libpulse's 30 s.
 bool OutputReopen(OutputState* output);

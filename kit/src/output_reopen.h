@@ -5,7 +5,8 @@
 // it was, since nothing pulls it. The default device is then tried again at
 // most every kReopenEveryPasses worker passes, each try on the reopening
 // thread, so an open that blocks never holds up the game's thread, the worker
-// or the kit's lock.
+// or the kit's lock (in a web page, whose one thread makes the try at once,
+// the open never blocks).
 #pragma once
 
 namespace kit {
@@ -23,8 +24,10 @@ bool NoticeLostOutput(KitState& kit);
 
 // Asks the reopening thread for one try. A link-time variant beside the
 // worker's: the game's (kit_worker_thread.cpp) starts the thread at the first
-// loss and wakes it; the tests' (kit/testing) keeps the request for the test
-// to run (kit_test::RunReopenAttempt). Called by the worker, without the lock.
+// loss and wakes it; the web page's (kit_worker_page.cpp) makes the try at
+// once on the page's thread; the tests' (kit/testing) keeps the request for
+// the test to run (kit_test::RunReopenAttempt). Called by the worker, without
+// the lock.
 void AskReopen();
 
 // One try: OutputReopen without the lock, then, under it, the kit plays again

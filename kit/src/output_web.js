@@ -46,7 +46,8 @@ mergeInto(LibraryManager.library, {
       var first = WebAudio.deviceBufferPeriods * WebAudio.periodFrames(context) + WebAudio.renderQuantum;
       return Math.max(WebAudio.blocksInFlight, Math.ceil(first / blockFrames)) + WebAudio.startSpareBlocks;
     },
-    // The start is over once this long has played.
+    // The blocks the start sent beyond the steady flight are let go one each
+    // time this long has played (from six to two: 0.4 s at 44.1 kHz).
     startSeconds: 0.1,
     // When the worklet has run dry (the page's thread fell behind: a slow or
     // busy machine), it says for how many frames once it plays again, and
@@ -162,10 +163,10 @@ mergeInto(LibraryManager.library, {
       if (typeof context.createScriptProcessor !== 'function') return;
       var frames = Math.min(WebAudio.processorFrames, capacityFrames);
       node = context.createScriptProcessor(frames, 0, channels);
+      var targets = new Array(channels);
       node.onaudioprocess = function(event) {
         var output = event.outputBuffer;
-        var targets = [];
-        for (var channel = 0; channel < output.numberOfChannels; ++channel) targets.push(output.getChannelData(channel));
+        for (var channel = 0; channel < channels; ++channel) targets[channel] = output.getChannelData(channel);
         fillChannels(targets, output.length);
       };
       node.connect(context.destination);

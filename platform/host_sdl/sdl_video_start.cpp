@@ -37,8 +37,9 @@ bool WaylandSocketNamed() {
 
 // Left to itself SDL falls back to its offscreen driver when no display
 // answers, and the game would run unseen; an SDL_VIDEODRIVER the user set is
-// honoured as it is (Wayland then through the server's own window too). Drivers whose display variable is unset are not tried,
-// so their libraries print nothing.
+// honoured as it is (Wayland then through the server's own window too).
+// Drivers whose display variable is unset are not tried, so their libraries
+// print nothing.
 //
 // The reason kept on failure is the first display's the user named: an X
 // display that does not answer says more than the console tried after it.

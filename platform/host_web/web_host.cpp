@@ -45,7 +45,6 @@ constexpr int kNoScreenHeight = 480;
 // The page's picture as the canvas holds it, written only by HostPresent
 // (and sized by HostOpenDisplay) on the page's one thread.
 struct WebHost {
-    bool displayOpen = false;
     int width = 0;
     int height = 0;
     uint32_t* rgba = nullptr;  // width x height pixels, RGBA bytes in memory order
@@ -65,20 +64,19 @@ bool HostHasVideo() { return web_host_has_canvas(); }
 bool HostCreateWindow(int, int, int, int) { return web_host_has_canvas(); }
 
 bool HostOpenDisplay(int width, int height) {
-    if (g_web.displayOpen) return g_web.width == width && g_web.height == height;
+    if (g_web.rgba != nullptr) return g_web.width == width && g_web.height == height;
     if (!web_host_open_canvas(width, height)) return false;
     // Made once for the process, as the device is: the picture lives until the page closes.
     g_web.rgba = new uint32_t[static_cast<size_t>(width) * static_cast<size_t>(height)];
     std::fill_n(g_web.rgba, static_cast<size_t>(width) * static_cast<size_t>(height), kOpaqueAlpha);
     g_web.width = width;
     g_web.height = height;
-    g_web.displayOpen = true;
     return true;
 }
 
 void HostPresent(const uint32_t* pixels, int width, int height, int pitch, const PixelRect* changed,
                  int changedCount) {
-    if (!g_web.displayOpen || width != g_web.width || height != g_web.height) return;
+    if (g_web.rgba == nullptr || width != g_web.width || height != g_web.height) return;
     for (int i = 0; i < changedCount; ++i) {
         const PixelRect& rect = changed[i];
         for (int y = rect.top; y < rect.bottom; ++y) {
@@ -92,10 +90,14 @@ void HostPresent(const uint32_t* pixels, int width, int height, int pitch, const
     HostFramePresented();
 }
 
+// The pads are read once a drain of the events, as it ends: fresh before
+// each frame, without a copy of the pads for every event polled.
 bool HostPollEvent(HostEvent* event) {
-    PumpWebGamepads();
     const int next = web_host_next_key_event();
-    if (next == 0) return false;
+    if (next == 0) {
+        PumpWebGamepads();
+        return false;
+    }
     *event = HostEvent{(next & kKeyPressed) != 0 ? HostEventKind::KeyDown : HostEventKind::KeyUp, next & kKeyMask};
     return true;
 }

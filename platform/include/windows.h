@@ -175,10 +175,10 @@ void SetLastError(DWORD error);
 DWORD FormatMessageA(DWORD flags, const void* source, DWORD messageId, DWORD languageId, LPSTR buffer, DWORD size,
                      void* arguments);
 
-// A message box: the game's start-up names what failed in one. On Linux it
-// shows nothing and answers IDOK at once: the game has said the same line on
-// standard error, where a Linux player looks, and the display a box would
-// need may be what failed.
+// A message box: the game's start-up names what failed in one. On Linux and
+// in a web page it shows nothing and answers IDOK at once: the game has said
+// the same line on standard error, where a Linux player looks and which the
+// page shows, and the display a box would need may be what failed.
 #define MB_OK 0x00000000u
 #define MB_ICONERROR 0x00000010u
 #define MB_SETFOREGROUND 0x00010000u

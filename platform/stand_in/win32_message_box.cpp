@@ -1,5 +1,5 @@
-// Win32 stand-in: the message box, which on Linux shows nothing (windows.h
-// says why).
+// Win32 stand-in: the message box, which on Linux and in a web page shows
+// nothing (windows.h says why).
 #include <windows.h>
 
 // Called by the game's start-up when it fails, after the same line went to

@@ -80,6 +80,19 @@ def unanswered_display():
     return f":{number}"
 
 
+def refused_start_line(exe, env, named, name="start"):
+    """Runs the game to its end with only `env` besides PATH, the sanitizers'
+    settings and no sound: it must exit 1 with one line naming `named`.
+    Returns the line."""
+    env = {**sanitizer_env(), "PATH": os.environ.get("PATH", ""), "SDL_AUDIODRIVER": "dummy", **env}
+    result = subprocess.run(game_command(exe), env=env, capture_output=True, text=True, timeout=30)
+    lines = result.stderr.splitlines()
+    assert result.returncode == 1, f"{name}: exit code {result.returncode}: {result.stderr}"
+    assert len(lines) == 1 and lines[0].startswith("sprite-demo: ") and named in lines[0], \
+        f"{name}: {result.stderr!r}"
+    return lines[0]
+
+
 def case_no_display(exe):
     """Every way of having no display the player can see ends with exit code
     1 and one line naming what was missing; a library that would say more
@@ -99,13 +112,7 @@ def case_no_display(exe):
         ("neither named", {}, "neither DISPLAY nor WAYLAND_DISPLAY"),
     ]
     for name, display_env, named in rows:
-        env = {**sanitizer_env(), "PATH": os.environ.get("PATH", ""), "SDL_AUDIODRIVER": "dummy", **display_env}
-        result = subprocess.run(game_command(exe), env=env, capture_output=True, text=True, timeout=30)
-        lines = result.stderr.splitlines()
-        assert result.returncode == 1, f"{name}: exit code {result.returncode}: {result.stderr}"
-        assert len(lines) == 1 and lines[0].startswith("sprite-demo: ") and named in lines[0], \
-            f"{name}: {result.stderr!r}"
-        print(f"{name}: exit code 1 and one line:", lines[0])
+        print(f"{name}: exit code 1 and one line:", refused_start_line(exe, display_env, named, name))
 
 
 def walked(picture, x, direction):

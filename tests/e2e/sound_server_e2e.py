@@ -6,12 +6,13 @@ silently meanwhile, the server's own recording hears the music again and
 then the landing of a jump made after it, and the game ends with nothing on
 standard error. Through PulseAudio, or PipeWire's PulseAudio service.
 
-usage: sound_server_e2e.py SPRITE_DEMO CASE SERVER
+usage: sound_server_e2e.py SPRITE_DEMO CASE SERVER MUSIC
 CASE: restart, absent-then-back or default-device-changed; SERVER:
-pulseaudio or pipewire. Prints what it checked and exits 0 when it passed."""
+pulseaudio or pipewire; MUSIC: the two-second tone at -20 dB the build made,
+played as bgm.mp3. Prints what it checked and exits 0 when it passed."""
 
 import os
-import subprocess
+import shutil
 import sys
 import tempfile
 import time
@@ -30,13 +31,6 @@ HEAR_SECONDS = 20               # deadlines generous for a loaded machine
 ABSENT_SWAPS = 6                # background changes the game shows with no server: three seconds
 HEADSET = "headset"
 POLL_SECONDS = 0.05
-
-
-def music_file(workdir):
-    wav = os.path.join(workdir, "tone.wav")
-    subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", wav, "synth", "2", "sine", "440", "gain", "-20"],
-                   check=True, capture_output=True)
-    subprocess.run(["lame", "--quiet", wav, os.path.join(workdir, "bgm.mp3")], check=True)
 
 
 def music_heard(samples):
@@ -149,9 +143,9 @@ CASES = {"restart": case_restart, "absent-then-back": case_absent_then_back,
          "default-device-changed": case_default_device_changed}
 
 
-def main(exe, case, server_kind):
+def main(exe, case, server_kind, music):
     with tempfile.TemporaryDirectory(prefix="sprite-demo-sound-server-") as work:
-        music_file(work)
+        shutil.copyfile(music, os.path.join(work, "bgm.mp3"))
         server = SERVERS[server_kind](os.path.join(work, "server"))
         try:
             env = {"SDL_AUDIODRIVER": "pulseaudio", "PULSE_SERVER": server.address}
@@ -170,4 +164,4 @@ def main(exe, case, server_kind):
 
 
 if __name__ == "__main__":
-    main(os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3])
+    main(os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3], os.path.abspath(sys.argv[4]))

@@ -10,15 +10,15 @@ exits 0 when it passed."""
 
 import contextlib
 import os
-import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from compositor import Compositor  # noqa: E402
-from game_e2e import black_around, expected_placement, reference_frames, shows_frame_scaled  # noqa: E402
+from game_e2e import (black_around, expected_placement, reference_frames, refused_start_line,  # noqa: E402
+                      shows_frame_scaled)
 from player_on_screen import FIGURE_ONLY  # noqa: E402
-from screen import Game, Screen, sanitizer_env  # noqa: E402
+from screen import Game, Screen  # noqa: E402
 
 WALK_LEAST_FRAME_PIXELS = 30  # half a second's walk
 
@@ -187,13 +187,8 @@ def case_two_outputs_of_two_scales(exe):
 def refused_start_says(exe, compositor, named):
     """Runs the game to its end on `compositor`: it must exit 1 with one line
     naming what the compositor lacks. Returns the line."""
-    env = {"PATH": os.environ.get("PATH", ""), "SDL_AUDIODRIVER": "dummy", "SDL_VIDEODRIVER": "wayland",
-           **sanitizer_env(), **{k: v for k, v in compositor.env().items() if v is not None}}
-    result = subprocess.run([exe], env=env, capture_output=True, text=True, timeout=30)
-    lines = result.stderr.splitlines()
-    assert result.returncode == 1, f"exit code {result.returncode}: {result.stderr}"
-    assert len(lines) == 1 and lines[0].startswith("sprite-demo: ") and named in lines[0], result.stderr
-    return lines[0]
+    env = {"SDL_VIDEODRIVER": "wayland", **{k: v for k, v in compositor.env().items() if v is not None}}
+    return refused_start_line(exe, env, named)
 
 
 def case_compositor_without_seat(exe):

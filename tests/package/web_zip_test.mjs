@@ -63,11 +63,11 @@ async function play(dir) {
   try {
     await page.goto(server.url);
     // The first frame: the player standing at the left end of the floor.
-    await page.waitForFunction(() => {
+    await page.waitForFunction((box) => {
       const canvas = document.getElementById('game');
-      const data = canvas.getContext('2d').getImageData(64, 368, 64, 64).data;
+      const data = canvas.getContext('2d').getImageData(box.left, box.top, 64, 64).data;
       return data.some((value, i) => i % 4 !== 3 && value !== 0);
-    });
+    }, PLAYER_BOX);
     const standing = playerPixels(await canvasPixels(page));
     await page.keyboard.down('ArrowRight');
     await page.waitForFunction(({box, standing}) => {

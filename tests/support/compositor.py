@@ -121,15 +121,15 @@ class Compositor:
         """What a program needs to find the compositor, and nothing of X."""
         return {"XDG_RUNTIME_DIR": self.runtime_dir, "WAYLAND_DISPLAY": SOCKET_NAME, "DISPLAY": None}
 
-    def point_at(self, output=0):
-        """Puts the X pointer over an output's window (the first by default,
-        where weston then puts a new full-screen window), so that keys
-        pressed on the X screen reach it and the Wayland client it has
-        focused. The X focus is left as the server starts it (following the
-        pointer): nested weston misses an explicit focus change now and then,
-        and then passes no key on at all."""
-        x, y = self.output_origins()[output]
-        width, height, _ = self.outputs[output]
+    def point_at(self):
+        """Puts the X pointer over the first output's window (where weston
+        puts a new full-screen window), so that keys pressed on the X screen
+        reach it and the Wayland client it has focused. The X focus is left as
+        the server starts it (following the pointer): nested weston misses an
+        explicit focus change now and then, and then passes no key on at
+        all."""
+        x, y = self.output_origins()[0]
+        width, height, _ = self.outputs[0]
         self.screen.xdotool("mousemove", str(x + width // 2), str(y + height // 2))
 
     def kill(self):

@@ -33,14 +33,11 @@ export function referenceTool() {
 const TYPES = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.mp3': 'audio/mpeg'};
 
 // Serves `root`, with `files` (name: path on disk, or null for a name that
-// must be missing) in its place. Returns {url, requests, close}; `requests`
-// counts the requests for each name.
+// must be missing) in its place. Returns {url, close}.
 export async function serve(root, files = {}) {
-  const requests = {};
   const server = http.createServer((request, response) => {
     let name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname).replace(/^\/+/, '');
     if (name === '') name = 'index.html';
-    requests[name] = (requests[name] || 0) + 1;
     const file = name in files ? files[name] : path.join(root, name);
     if (file === null || name.includes('..')) {
       response.writeHead(404);
@@ -61,7 +58,6 @@ export async function serve(root, files = {}) {
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   return {
     url: `http://127.0.0.1:${server.address().port}/`,
-    requests,
     close: () => new Promise((resolve) => {
       server.closeAllConnections();
       server.close(resolve);

@@ -168,13 +168,15 @@ test('a page whose thread keeps falling behind plays on without gaps once its so
     // The page's thread held 25 ms every 150 ms, as a slow machine's frame
     // or a busy page would: more than two blocks in flight can cover.
     await page.evaluate(() => {
-      window.spriteDemoHold = setInterval(() => {
+      window.spriteDemoHolds = 0;
+      setInterval(() => {
         const until = performance.now() + 25;
         while (performance.now() < until) {}
+        ++window.spriteDemoHolds;
       }, 150);
     });
     // A few stalls to catch up with, then none may be heard.
-    await new Promise((resolve) => setTimeout(resolve, 2500));
+    await page.waitForFunction(() => window.spriteDemoHolds >= 16, null, {polling: 50});
     const {rate, left} = await record(page, 1.5);
     assertToneWithoutAGap(left, rate);
     assert.deepEqual(errors, []);

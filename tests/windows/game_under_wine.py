@@ -24,7 +24,7 @@ import time
 from wine_game import (BAND_ROWS, BAND_Y, BLACK, DEEP_BLUE, FUZZ, PLAYFIELD_WIDTH, PLAYFIELD_X, escape_exits_zero,
                        frame_shown, left_strip_black, player_box, wait_for)
 from screen import null_audio_home, running_under_wine, wine_env  # noqa: E402  (on the path wine_game set)
-from sound_recording import frames_recorded, recorded_samples  # noqa: E402
+from sound_recording import frames_recorded, recorded_samples, wait_recorded  # noqa: E402
 from sound_server import SoundServer  # noqa: E402
 
 SOUND_START_SECONDS = 60
@@ -137,8 +137,7 @@ def main(exe, prefix, case, audio, tone=None):
                     game.key_up("Right")
                     print(f"walked right: player at columns {player_box(picture)[0]}..{player_box(picture)[2]}")
                     if recording:
-                        wait_recording(game, recording, lambda: frames_recorded(recording) >= MUSIC_PEAK_FRAMES,
-                                       "the music after the restart")
+                        wait_recorded(game, recording, MUSIC_PEAK_FRAMES, timeout=SOUND_START_SECONDS)
                         music_peak = peak(recording)
                         assert music_peak > 0, "the music is not heard after the restart"
                         jumped_at = frames_recorded(recording)

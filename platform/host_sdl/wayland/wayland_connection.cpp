@@ -154,7 +154,6 @@ const char* MissingGlobal() {
     return nullptr;
 }
 
-
 }  // namespace
 
 bool Wayland_Connect(const char** refusal) {
@@ -174,7 +173,6 @@ bool Wayland_Connect(const char** refusal) {
     return true;
 }
 
-wl_display* Wayland_Display() { return g_connection.display; }
 wl_compositor* Wayland_Compositor() { return g_connection.compositor; }
 uint32_t Wayland_CompositorVersion() { return g_connection.compositorVersion; }
 wl_subcompositor* Wayland_Subcompositor() { return g_connection.subcompositor; }

@@ -23,7 +23,6 @@ bool Wayland_Connect(const char** refusal);
 // The compositor's globals, once connected; the idle inhibitor's manager is
 // null where the compositor offers none. The seat is bound by its one user,
 // the input, which listens to it from then on.
-wl_display* Wayland_Display();
 wl_compositor* Wayland_Compositor();
 uint32_t Wayland_CompositorVersion();
 wl_subcompositor* Wayland_Subcompositor();

@@ -28,8 +28,6 @@ bool Wayland_StartVideo(const char** refusal) {
     return true;
 }
 
-void Wayland_MakeWindow() { Wayland_CreateWindow(); }
-
 bool Wayland_PollEvent(HostEvent* event) {
     Wayland_Pump();
     if (Wayland_TakeCloseRequest()) {
@@ -39,11 +37,9 @@ bool Wayland_PollEvent(HostEvent* event) {
     return Wayland_TakeKeyEvent(event);
 }
 
-bool Wayland_ScreenSize(int* width, int* height) { return Wayland_FirstOutputSize(width, height); }
-
 const OwnWindow kWaylandWindow = {
-    Wayland_StartVideo, Wayland_MakeWindow, Wayland_TakeScreen, Wayland_WindowPixelSize,
-    Wayland_PollEvent,  Wayland_IsKeyDown,  Wayland_ScreenSize, Wayland_ShowCursor,
+    Wayland_StartVideo, Wayland_CreateWindow, Wayland_TakeScreen,       Wayland_WindowPixelSize,
+    Wayland_PollEvent,  Wayland_IsKeyDown,    Wayland_FirstOutputSize, Wayland_ShowCursor,
 };
 
 // Its own connection's loss is seen as the pump reads it.

@@ -113,7 +113,6 @@ bool ReadPastUploadAnswers() {
     return false;
 }
 
-
 }  // namespace
 
 bool X11_HasInput() {

@@ -15,9 +15,9 @@
 // When the host paints the window whole at a size other than the image's
 // (the first present, the window resized): gives back the old image and
 // makes one of width x height, the whole window (the X server shows only
-// what it is sent, so the border is in the image too). False, with nothing kept, when the connection
-// cannot share memory or the window's pixels are not true colour in 16- or
-// 32-bit pixels. Where they are not the frame's 0x00RRGGBB words (a 30- or
+// what it is sent, so the border is in the image too). False, with nothing
+// kept, when the connection cannot share memory or the window's pixels are
+// not true colour in 16- or 32-bit pixels. Where they are not the frame's 0x00RRGGBB words (a 30- or
 // 16-bit screen), `screen` is a copy that uploads convert.
 bool X11_MakeWindowImage(int width, int height, const PixelRect& frameArea, ScreenPixels* screen);
 

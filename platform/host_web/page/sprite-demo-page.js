@@ -74,9 +74,6 @@
         Module.removeRunDependency('music');
       });
     }],
-    print: function (line) {
-      console.log(line);
-    },
     printErr: function (line) {
       lastError = line;
       console.error(line);
