@@ -14,6 +14,7 @@ mergeInto(LibraryManager.library, {
     sleepTimer: 0,
     failure: 0,            // the reason HostFailureReason gives, in the module's memory
     listeners: [],
+    ratioQuery: null,      // matches the pixel ratio the picture was placed for
 
     // KeyboardEvent.code to the Windows virtual key, for the keys the SDL
     // host maps too: letters, digits, arrows, Escape, Enter and Space.
@@ -22,9 +23,10 @@ mergeInto(LibraryManager.library, {
       if (letter) return letter[1].charCodeAt(0);
       var digit = /^Digit([0-9])$/.exec(code);
       if (digit) return digit[1].charCodeAt(0);
-      return {ArrowLeft: 0x25, ArrowUp: 0x26, ArrowRight: 0x27, ArrowDown: 0x28, Escape: 0x1B, Enter: 0x0D,
-              Space: 0x20}[code] || 0;
+      return WebHost.namedKeys[code] || 0;
     },
+    namedKeys: {ArrowLeft: 0x25, ArrowUp: 0x26, ArrowRight: 0x27, ArrowDown: 0x28, Escape: 0x1B, Enter: 0x0D,
+                Space: 0x20},
 
     // The codes whose default action scrolls the page.
     scrolls: {ArrowLeft: true, ArrowUp: true, ArrowRight: true, ArrowDown: true, Space: true},
@@ -68,13 +70,22 @@ mergeInto(LibraryManager.library, {
       canvas.style.height = height / ratio + 'px';
       canvas.style.left = Math.floor((viewWidth - width) / 2) / ratio + 'px';
       canvas.style.top = Math.floor((viewHeight - height) / 2) / ratio + 'px';
-      // A change of the pixel ratio moves no size: watch for the next one.
-      var query = window.matchMedia('(resolution: ' + ratio + 'dppx)');
-      var again = function() {
-        query.removeEventListener('change', again);
-        WebHost.placeAndRedraw();
-      };
-      query.addEventListener('change', again);
+    },
+
+    // A change of the pixel ratio fires no resize: one query for the ratio
+    // now, swapped for the new ratio's when it stops matching.
+    watchRatio: function() {
+      WebHost.unwatchRatio();
+      WebHost.ratioQuery = window.matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)');
+      WebHost.ratioQuery.addEventListener('change', WebHost.onRatioChange);
+    },
+    unwatchRatio: function() {
+      if (WebHost.ratioQuery) WebHost.ratioQuery.removeEventListener('change', WebHost.onRatioChange);
+      WebHost.ratioQuery = null;
+    },
+    onRatioChange: function() {
+      WebHost.placeAndRedraw();
+      WebHost.watchRatio();
     },
 
     placeAndRedraw: function() {
@@ -117,6 +128,7 @@ mergeInto(LibraryManager.library, {
         listener[0].removeEventListener(listener[1], listener[2]);
       });
       WebHost.listeners = [];
+      WebHost.unwatchRatio();
       WebHost.pendingWake = null;
       cancelAnimationFrame(WebHost.frameRequest);
       clearTimeout(WebHost.sleepTimer);
@@ -147,6 +159,7 @@ mergeInto(LibraryManager.library, {
     WebHost.context.fillStyle = '#000';
     WebHost.context.fillRect(0, 0, width, height);
     WebHost.place();
+    WebHost.watchRatio();
     WebHost.listen(window, 'keydown', WebHost.onKey);
     WebHost.listen(window, 'keyup', WebHost.onKey);
     WebHost.listen(window, 'blur', WebHost.onBlur);

@@ -1,8 +1,8 @@
 // The page's picture: the 640 x 480 frame scaled by the largest whole factor
 // that fits the viewport in device pixels (the pixel ratio counted), centred
 // on device pixels, every frame pixel a sharp square, placed again when the
-// viewport changes; the cursor hidden over it, the keys the game's without
-// a click.
+// viewport or the pixel ratio changes; the cursor hidden over it, the keys
+// the game's without a click.
 import assert from 'node:assert/strict';
 import {test} from 'node:test';
 
@@ -72,6 +72,52 @@ test('a viewport that changes size places the frame again at the new scale', asy
     await page.waitForFunction(() => document.getElementById('game').getBoundingClientRect().width === 1920);
     const shown = await placement(page);
     assert.deepEqual([shown.left, shown.top], [40, 30]);
+  } finally {
+    await page.close();
+  }
+});
+
+// The pixel ratio's change fires no resize: the page watches a media query
+// for it. Headless chromium's emulated ratio changes fire no such query's
+// event, so the queries here are the test's, changed when it says.
+test('a change of the pixel ratio redraws the frame once however often the viewport moved, and none after the end',
+     async () => {
+  const page = await shared.browser.newPage({viewport: {width: 1000, height: 700}});
+  try {
+    await page.addInitScript(() => {
+      const queries = [];
+      window.matchMedia = (text) => {
+        const query = {text, listeners: new Set(),
+                       addEventListener(type, listener) { this.listeners.add(listener); },
+                       removeEventListener(type, listener) { this.listeners.delete(listener); }};
+        queries.push(query);
+        return query;
+      };
+      window.spriteDemoRatioChanged = () => {
+        for (const query of [...queries]) for (const listener of [...query.listeners]) listener();
+      };
+      const put = CanvasRenderingContext2D.prototype.putImageData;
+      window.spriteDemoWholeRedraws = 0;
+      CanvasRenderingContext2D.prototype.putImageData = function(...args) {
+        if (args.length === 3) ++window.spriteDemoWholeRedraws;
+        return put.apply(this, args);
+      };
+    });
+    await watchPresents(page, {script: '120 Escape down\n'});
+    await page.goto(shared.url);
+    await waitForPresents(page, 2);
+    for (const width of [1010, 1020, 1030, 1040]) {
+      await page.setViewportSize({width, height: 700});
+      await page.waitForFunction((width) => window.innerWidth === width, width);
+    }
+    const redrawsOnce = () => page.evaluate(() => {
+      const before = window.spriteDemoWholeRedraws;
+      window.spriteDemoRatioChanged();
+      return window.spriteDemoWholeRedraws - before;
+    });
+    assert.equal(await redrawsOnce(), 1);
+    await page.waitForFunction(() => !document.getElementById('status').hidden);
+    assert.equal(await redrawsOnce(), 0, 'the frame was redrawn after the game had ended');
   } finally {
     await page.close();
   }
